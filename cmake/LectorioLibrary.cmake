@@ -1,0 +1,24 @@
+# One static library per source folder: lectorio_<folder>, built from every
+# .cpp file of the folder, with the folder's parent (src/) on the include path.
+function(lectorio_library name)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(lectorio_${name} STATIC ${sources})
+  target_include_directories(lectorio_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(lectorio_${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# One GoogleTest executable per test folder, from every .cpp file in it;
+# each test case becomes its own CTest test.
+function(lectorio_test_suite name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(test_${name} ${sources})
+  target_include_directories(test_${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+      LECTORIO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      LECTORIO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "LECTORIO_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
+endfunction()

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the tests and the demo need.
+# Quick when everything is present: it only asks apt when something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config ccache git
+  # libraries of src/base and the programs
+  libzip-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev
+  libcurl4-openssl-dev libsqlite3-dev libsodium-dev
+  nlohmann-json3-dev libcpp-httplib-dev
+  # windows and painting
+  qt6-base-dev libgl-dev
+  # tests: GoogleTest/GoogleMock, Info-ZIP for cross-checking archives
+  googletest libgtest-dev libgmock-dev zip unzip
+  # fonts the courses name (Tahoma from Wine, Arial as Liberation Sans, SansSerif as DejaVu)
+  fonts-wine fonts-liberation fonts-dejavu-core
+  # the demo without a display
+  xvfb x11-apps imagemagick
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#PACKAGES[@]} packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+# refresh the package lists when they are missing or older than a day
+if [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -mmin -1440 2>/dev/null | head -1)" ]; then
+  $SUDO apt-get update -q
+fi
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,91 @@
+#pragma once
+// Pictures as the stored formats carry them. A picture keeps its own file bytes
+// (JPEG, BMP or GIF) so that it can be written back exactly in its own format;
+// its pixels are decoded on demand.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/MemoryStream.h"
+
+namespace lectorio {
+
+enum class PictureFormat { None, Jpeg, Bmp, Gif };
+
+// "none", "jpeg", "bmp", "gif": the names the JSON of the tool uses.
+const char* PictureFormatName(PictureFormat format);
+
+// Decoded pixels: 8-bit RGBA, rows top to bottom, no padding.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height * 4
+
+  bool Empty() const { return width <= 0 || height <= 0; }
+  static RgbaImage Filled(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                          std::uint8_t a = 255);
+  std::uint8_t* PixelAt(int x, int y) { return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
+  const std::uint8_t* PixelAt(int x, int y) const {
+    return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+  }
+};
+
+// Codecs. Every decoder throws PictureError (with the decoder's own reason as
+// the detail) on bytes it cannot decode, never crashes, and bounds the picture
+// size it accepts (kMaxPictureDimension on each side).
+constexpr int kMaxPictureDimension = 16384;
+
+struct PictureInfo {
+  PictureFormat format = PictureFormat::None;
+  int width = 0;
+  int height = 0;
+};
+
+// Recognises the format by its signature and reads the size from the header;
+// throws PictureError when the bytes are no picture of a known format or the
+// header is damaged.
+PictureInfo ProbePicture(const Bytes& file);
+
+RgbaImage DecodeJpeg(const Bytes& file);
+// quality 1..100 (values outside are clamped). Alpha is dropped.
+Bytes EncodeJpeg(const RgbaImage& image, int quality);
+// First frame of the GIF, composited on a transparent canvas of the logical
+// screen size; transparent pixels get alpha 0.
+RgbaImage DecodeGif(const Bytes& file);
+// Uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel, and RLE4/RLE8.
+RgbaImage DecodeBmp(const Bytes& file);
+// A 24-bit bottom-up BMP file.
+Bytes EncodeBmp(const RgbaImage& image);
+
+class Picture {
+ public:
+  Picture() = default;
+
+  // Loads a picture from its own file bytes; the format is recognised by its
+  // signature. Throws PictureError when the header cannot be read.
+  static Picture FromFileBytes(Bytes file);
+  // A bitmap picture (BMP, 24 bits) made from pixels.
+  static Picture FromImageAsBmp(const RgbaImage& image);
+  // A JPEG picture encoded from pixels at the given quality.
+  static Picture FromImageAsJpeg(const RgbaImage& image, int quality);
+
+  bool Empty() const { return format_ == PictureFormat::None; }
+  PictureFormat Format() const { return format_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The picture's own file image.
+  const Bytes& FileBytes() const { return file_; }
+  // Decodes the pixels (throws PictureError on damaged data).
+  RgbaImage Decode() const;
+  void Clear();
+
+  bool operator==(const Picture& other) const = default;
+
+ private:
+  PictureFormat format_ = PictureFormat::None;
+  int width_ = 0;
+  int height_ = 0;
+  Bytes file_;
+};
+
+}  // namespace lectorio

@@ -1,0 +1,77 @@
+#pragma once
+// ZIP archives whose members are encrypted with the traditional PKWARE
+// password scheme, as every course and lesson archive is.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Errors.h"
+#include "base/MemoryStream.h"
+
+namespace lectorio {
+
+class ArchiveError : public LectorioError {
+ public:
+  enum class Kind { CannotOpen, NotAnArchive, MissingMember, WrongPassword, Damaged, TooLarge, CannotWrite };
+  ArchiveError(Kind kind, std::string message, std::string detail)
+      : LectorioError(std::move(message), std::move(detail)), kind_(kind) {}
+  Kind GetKind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+struct ZipMemberInfo {
+  std::string name;          // as stored (bytes, no conversion)
+  std::uint64_t size = 0;    // uncompressed
+  std::uint64_t compressedSize = 0;
+  bool encrypted = false;
+};
+
+// A member larger than this is refused as damaged rather than read.
+constexpr std::uint64_t kMaxZipMemberSize = std::uint64_t(1) << 31;
+
+class ZipArchive {
+ public:
+  // Opens the archive read-only. Throws ArchiveError (CannotOpen, NotAnArchive).
+  static ZipArchive Open(const std::string& path, const std::string& password);
+  // The same over bytes already in memory (the bytes are copied).
+  static ZipArchive OpenFromMemory(Bytes data, const std::string& password);
+
+  ZipArchive(ZipArchive&&) noexcept;
+  ZipArchive& operator=(ZipArchive&&) noexcept;
+  ~ZipArchive();
+
+  std::vector<ZipMemberInfo> Members() const;
+  bool HasMember(const std::string& name) const;
+  // Extracts the member named exactly `name` whole into memory.
+  // Throws ArchiveError: MissingMember, WrongPassword, Damaged (CRC, inflate,
+  // short data), TooLarge (past kMaxZipMemberSize).
+  Bytes Extract(const std::string& name) const;
+
+ private:
+  struct Impl;
+  explicit ZipArchive(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Writes a new archive (replacing any file at the path when Commit succeeds);
+// every member is deflated and encrypted with the traditional PKWARE scheme
+// under the password (stored unencrypted when the password is empty).
+class ZipWriter {
+ public:
+  ZipWriter(const std::string& path, const std::string& password);
+  ZipWriter(ZipWriter&&) noexcept;
+  ~ZipWriter();  // discards an archive that was not committed
+
+  void Add(const std::string& name, Bytes data);
+  // Writes the archive to disk. Throws ArchiveError (CannotWrite).
+  void Commit();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lectorio
