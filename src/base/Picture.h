@@ -75,7 +75,8 @@ class Picture {
   int Height() const { return height_; }
   // The picture's own file image.
   const Bytes& FileBytes() const { return file_; }
-  // Decodes the pixels (throws PictureError on damaged data).
+  // Decodes the pixels (throws PictureError on damaged data). An empty
+  // picture decodes to an empty image.
   RgbaImage Decode() const;
   void Clear();
 

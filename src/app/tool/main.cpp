@@ -1,1 +1,66 @@
-int main() { return 0; }
+// lectorio-tool: inspect, pack and preview courses for the people who make
+// and ship them.
+#include <cstring>
+#include <iostream>
+
+#include "app/tool/ToolSupport.h"
+#include "base/Settings.h"
+
+namespace {
+
+const char* kUsage =
+    "uso: lectorio-tool COMANDO [opciones] ARGUMENTOS\n"
+    "\n"
+    "Comandos:\n"
+    "  inspect-course RUTA        muestra el curso (carpeta o Index.DCD) en JSON\n"
+    "  pack SPEC.json CARPETA     construye Index.DCD, las lecciones y Adjuntos\n"
+    "\n"
+    "Opciones:\n"
+    "  --password TEXTO   contraseña de los archivos (si no, LECTORIO_ARCHIVE_PASSWORD\n"
+    "                     o la de la compilación)\n"
+    "  --show-secrets     muestra las contraseñas de los usuarios en lugar de \"***\"\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace lectorio::tool;
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    (argc < 2 ? std::cerr : std::cout) << kUsage;
+    return argc < 2 ? 2 : 0;
+  }
+  std::string command = argv[1];
+  Options options;
+  bool passwordGiven = false;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--password") {
+      if (i + 1 >= argc) {
+        std::cerr << "--password necesita un valor\n" << kUsage;
+        return 2;
+      }
+      options.password = argv[++i];
+      passwordGiven = true;
+    } else if (a == "--show-secrets") {
+      options.showSecrets = true;
+    } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
+      std::cerr << "opción desconocida: " << a << "\n" << kUsage;
+      return 2;
+    } else {
+      options.arguments.push_back(a);
+    }
+  }
+  if (!passwordGiven) options.password = lectorio::ArchivePassword();
+
+  try {
+    if (command == "inspect-course") return InspectCourse(options);
+    if (command == "pack") return PackCourse(options);
+    std::cerr << "comando desconocido: " << command << "\n" << kUsage;
+    return 2;
+  } catch (const ToolFailure& f) {
+    std::cerr << f.what() << "\n";
+    return f.status;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+}
