@@ -353,10 +353,11 @@ TEST_F(JpegTest, DamagedFilesThrow) {
 }
 
 TEST_F(JpegTest, StrayBytesBeforeTheEndMarkerAreTolerated) {
-  // Some writers leave a few bytes of padding before the end marker; libjpeg
-  // warns but the picture is intact.
+  // Some writers leave padding before the end marker; libjpeg warns about the
+  // bytes it has to skip, but the picture is intact. (Enough bytes that the
+  // decoder does not simply read them all ahead into its bit buffer.)
   Bytes padded = noiseJpeg_;
-  padded.insert(padded.end() - 2, {0x00, 0x00, 0x00});
+  padded.insert(padded.end() - 2, 32, 0x00);
   const RgbaImage decoded = DecodeJpeg(padded);
   EXPECT_EQ(decoded.pixels, DecodeJpeg(noiseJpeg_).pixels);
 }
@@ -783,7 +784,7 @@ TEST_F(DamagedBmpTest, UnsupportedHeadersThrow) {
 // ---------------------------------------------------------------------------
 // ProbePicture and Picture
 
-TEST(ProbePictureTest, RecognisesEachFormatAndItsSize) {
+TEST(PictureProbeTest, RecognisesEachFormatAndItsSize) {
   const struct {
     const char* name;
     Bytes file;
@@ -807,13 +808,13 @@ TEST(ProbePictureTest, RecognisesEachFormatAndItsSize) {
   }
 }
 
-TEST(ProbePictureTest, UnknownFormatIsNamedInTheDetail) {
+TEST(PictureProbeTest, UnknownFormatIsNamedInTheDetail) {
   const PictureError error = CatchPictureError([] { ProbePicture(HexBytes("89 50 4e 47 0d 0a 1a 0a")); });
   EXPECT_EQ(error.Detail(), "unknown picture format");
 }
 
 // None of these is a picture; every reader must refuse each of them.
-TEST(ProbePictureTest, MalformedInputsThrowFromEveryReader) {
+TEST(PictureProbeTest, MalformedInputsThrowFromEveryReader) {
   const struct {
     const char* name;
     Bytes file;
@@ -845,7 +846,7 @@ TEST(ProbePictureTest, MalformedInputsThrowFromEveryReader) {
 
 // Random damage to valid files: each decode either succeeds with the size the
 // header announces or throws PictureError; nothing else may escape.
-TEST(ProbePictureTest, RandomlyDamagedFilesDecodeOrThrowPictureError) {
+TEST(PictureProbeTest, RandomlyDamagedFilesDecodeOrThrowPictureError) {
   const Bytes originals[] = {EncodeJpeg(Noise(24, 16, 3), 75), kGifPlain, kGifInterlaced, BmpFile("RLE8"),
                              BmpFile("RLE4"), BmpFile("32-bit bit fields")};
   Lcg random(2024);
