@@ -16,6 +16,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev zip unzip
   # fonts the courses name (Tahoma from Wine, Arial as Liberation Sans, SansSerif as DejaVu)
   fonts-wine fonts-liberation fonts-dejavu-core
+  # benchmarks: whole-process peak memory, arithmetic
+  time bc
   # the demo without a display
   xvfb x11-apps imagemagick
 )

@@ -48,7 +48,7 @@ json Spec() {
         {"Kind": 17, "Title": "Web", "FileName": "http://x/", "OpenAsGiven": 1}
       ]}
     ],
-    "Lessons": [{"FileName": "L1.LEC"}],
+    "Lessons": [{"FileName": "L1.LEC", "Lesson": {"Title": "Lección 1", "Scenes": [{"Name": "Única"}]}}],
     "Attachments": [{"File": "a.pdf"}, {"File": "b.txt", "Name": "notas.txt"}]
   })");
 }

@@ -247,18 +247,22 @@ int PackCourse(const Options& options) {
       }
     }
 
-    // Lesson archives. Until lessons are packed from their own description,
-    // an entry without one becomes a placeholder archive with no lesson in it.
+    // Lesson archives: "Lesson" is the lesson's description, inline or as
+    // the path of a JSON file (whose own paths are relative to it).
     for (const auto& l : Field(spec, "Lessons")) {
       std::string name = SafeFileName(Field(l, "FileName").is_string() ? Field(l, "FileName").get<std::string>() : "",
                                       "Lessons");
-      if (Field(l, "Lesson").is_null()) {
-        ZipWriter writer((outDir / name).string(), options.password);
-        std::string note = "Lecci\xF3n pendiente de empaquetar.\r\n";
-        writer.Add("PENDIENTE.TXT", Bytes(note.begin(), note.end()));
-        writer.Commit();
+      const ordered_json& lesson = Field(l, "Lesson");
+      if (lesson.is_string()) {
+        fs::path lessonPath = base / lesson.get<std::string>();
+        Bytes text = ReadWholeFile(lessonPath);
+        ordered_json parsed = ordered_json::parse(text.begin(), text.end(), nullptr, false);
+        if (parsed.is_discarded()) throw ToolFailure(1, "El archivo " + lessonPath.string() + " no es un JSON válido.");
+        PackLesson(parsed, lessonPath.parent_path(), (outDir / name).string(), options.password);
+      } else if (lesson.is_object()) {
+        PackLesson(lesson, base, (outDir / name).string(), options.password);
       } else {
-        throw ToolFailure(1, "Lessons: \"" + name + "\": empaquetar el contenido de una lección aún no está disponible.");
+        throw ToolFailure(1, "Lessons: \"" + name + "\" necesita \"Lesson\" (un objeto o la ruta de un JSON).");
       }
     }
 

@@ -17,6 +17,7 @@ using nlohmann::ordered_json;
 struct Options {
   std::string password;  // the archive password to use
   bool showSecrets = false;
+  std::string payloadDir;  // inspect-lesson: write payloads and pictures here
   std::vector<std::string> arguments;  // the command's own arguments
 };
 
@@ -43,6 +44,12 @@ Bytes ReadWholeFile(const std::filesystem::path& path);
 void WriteWholeFile(const std::filesystem::path& path, const Bytes& bytes);
 
 int InspectCourse(const Options& options);
+int InspectLesson(const Options& options);
 int PackCourse(const Options& options);
+
+// Builds one lesson archive from its JSON description (the form inspect-lesson
+// prints, with payloads as {"File": ...}); paths are relative to baseDir.
+void PackLesson(const ordered_json& lesson, const std::filesystem::path& baseDir, const std::string& archivePath,
+                const std::string& password);
 
 }  // namespace lectorio::tool

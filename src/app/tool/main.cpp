@@ -13,12 +13,15 @@ const char* kUsage =
     "\n"
     "Comandos:\n"
     "  inspect-course RUTA        muestra el curso (carpeta o Index.DCD) en JSON\n"
+    "  inspect-lesson ARCHIVO     muestra una lección entera en JSON\n"
     "  pack SPEC.json CARPETA     construye Index.DCD, las lecciones y Adjuntos\n"
     "\n"
     "Opciones:\n"
     "  --password TEXTO   contraseña de los archivos (si no, LECTORIO_ARCHIVE_PASSWORD\n"
     "                     o la de la compilación)\n"
-    "  --show-secrets     muestra las contraseñas de los usuarios en lugar de \"***\"\n";
+    "  --show-secrets     muestra las contraseñas de los usuarios en lugar de \"***\"\n"
+    "  --payloads CARPETA inspect-lesson: guarda cada contenido y cada imagen en la\n"
+    "                     carpeta y añade su \"File\", para volver a empaquetarla\n";
 
 }  // namespace
 
@@ -40,6 +43,12 @@ int main(int argc, char** argv) {
       }
       options.password = argv[++i];
       passwordGiven = true;
+    } else if (a == "--payloads") {
+      if (i + 1 >= argc) {
+        std::cerr << "--payloads necesita una carpeta\n" << kUsage;
+        return 2;
+      }
+      options.payloadDir = argv[++i];
     } else if (a == "--show-secrets") {
       options.showSecrets = true;
     } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
@@ -53,6 +62,7 @@ int main(int argc, char** argv) {
 
   try {
     if (command == "inspect-course") return InspectCourse(options);
+    if (command == "inspect-lesson") return InspectLesson(options);
     if (command == "pack") return PackCourse(options);
     std::cerr << "comando desconocido: " << command << "\n" << kUsage;
     return 2;

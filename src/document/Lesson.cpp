@@ -1,0 +1,353 @@
+#include "document/Lesson.h"
+
+#include <cstdio>
+
+#include "base/StreamPrimitives.h"
+#include "base/Identifier.h"
+#include "base/ZipArchive.h"
+
+namespace lectorio::document {
+
+std::string ResourceMemberName(std::int32_t number) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%08d.LRES", number);
+  return buf;
+}
+
+// --- placements ---
+
+void TRecursoEscena::Assign(const TRecursoEscena& source) {
+  Left = source.Left;
+  Top = source.Top;
+  Width = source.Width;
+  Height = source.Height;
+  Visible = source.Visible;
+  ReservedValue = source.ReservedValue;
+  ReservedFlag = source.ReservedFlag;
+  Resource = source.Resource;
+}
+
+void TRecursoEscena::ReadFromStream(MemoryStream& s) {
+  Left = ReadInt32(s);
+  Top = ReadInt32(s);
+  Width = ReadInt32(s);
+  Height = ReadInt32(s);
+  Visible = ReadUInt8(s) != 0;
+  ReservedValue = ReadInt32(s);
+  ReservedFlag = ReadUInt8(s);
+  ResourceType = ReadUInt8(s);
+  std::int32_t length = ReadInt32(s);
+  if (length == -1) {
+    ResourceId.clear();
+    ResourceNumber = 0;
+    return;
+  }
+  if (length < 0) throw ReadPastEndError("placement identifier length " + std::to_string(length));
+  Bytes id = ReadBytes(s, static_cast<std::size_t>(length), "placement resource identifier");
+  ResourceId.assign(id.begin(), id.end());
+  ResourceNumber = ReadInt32(s);
+}
+
+void TRecursoEscena::WriteToStream(MemoryStream& s) const {
+  WriteInt32(s, Left);
+  WriteInt32(s, Top);
+  WriteInt32(s, Width);
+  WriteInt32(s, Height);
+  WriteUInt8(s, Visible ? 1 : 0);
+  WriteInt32(s, ReservedValue);
+  WriteUInt8(s, ReservedFlag);
+  WriteUInt8(s, ResourceType);
+  if (ResourceId.empty() && ResourceNumber == 0) {
+    WriteInt32(s, -1);
+    return;
+  }
+  WriteInt32(s, static_cast<std::int32_t>(ResourceId.size()));
+  s.WriteText(ResourceId);
+  WriteInt32(s, ResourceNumber);
+}
+
+// --- scenes ---
+
+TEscena::TEscena(TLeccion* lesson) : lesson_(lesson) {}
+TEscena::~TEscena() = default;
+
+TRecursoEscena& TEscena::AddPlacement() {
+  placements_.push_back(std::make_unique<TRecursoEscena>());
+  return *placements_.back();
+}
+
+TRecursoEscena* TEscena::PlacementAt(int index) const {
+  if (index < 0 || index >= PlacementCount()) return nullptr;
+  return placements_[static_cast<std::size_t>(index)].get();
+}
+
+TEscena* TEscena::PreviousScene() const {
+  if (!previous_) previous_ = (PreviousIndex < 0 || !lesson_) ? nullptr : lesson_->SceneAt(PreviousIndex);
+  return *previous_;
+}
+
+TEscena* TEscena::NextScene() const {
+  if (!next_) next_ = (NextIndex < 0 || !lesson_) ? nullptr : lesson_->SceneAt(NextIndex);
+  return *next_;
+}
+
+void TEscena::Clear() {
+  BackStop = true;
+  WaitForNext = true;
+  Name.clear();
+  Reserved1.fill(0);
+  Reserved2.fill(0);
+  placements_.clear();
+  Interactivity.reset();
+  previous_.reset();
+  next_.reset();
+}
+
+void TEscena::Assign(const TEscena& source) {
+  Clear();
+  BackStop = source.BackStop;
+  WaitForNext = source.WaitForNext;
+  Name = source.Name;
+  Reserved1 = source.Reserved1;
+  Reserved2 = source.Reserved2;
+  MaxAttempts = source.MaxAttempts;
+  TimeLimit = source.TimeLimit;
+  ErrorCorner = source.ErrorCorner;
+  BackgroundColor = source.BackgroundColor;
+  InteractivityLayer = source.InteractivityLayer;
+  PreviousIndex = source.PreviousIndex;
+  NextIndex = source.NextIndex;
+  previous_ = source.PreviousScene();
+  next_ = source.NextScene();
+  for (const auto& p : source.placements_) AddPlacement().Assign(*p);
+  if (source.Interactivity) {
+    Interactivity = source.Interactivity->NewOfSameClass();
+    Interactivity->Assign(*source.Interactivity);
+  }
+}
+
+void TEscena::ReadFromStream(MemoryStream& s) {
+  if (s.AtEnd()) return;
+  Clear();
+  const int v = LessonFileVersion;
+  std::int32_t nameLength = ReadInt32(s);
+  if (nameLength > 0) {
+    // The scene name has no length limit of its own.
+    Bytes name = ReadBytes(s, static_cast<std::size_t>(nameLength), "scene name");
+    Name.assign(name.begin(), name.end());
+  }
+  BackStop = ReadUInt8(s) != 0;
+  WaitForNext = ReadUInt8(s) != 0;
+  s.ReadExact(Reserved1.data(), Reserved1.size(), "scene Reserved1");
+  s.ReadExact(Reserved2.data(), Reserved2.size(), "scene Reserved2");
+  MaxAttempts = ReadInt32(s);
+  TimeLimit = ReadDateTime(s);
+  BackgroundColor = v >= 30 ? static_cast<TColor>(ReadInt32(s)) : clWhite;
+  std::int32_t count = ReadInt32(s);
+  for (std::int32_t i = 0; i < count; ++i) {
+    TRecursoEscena& p = AddPlacement();
+    p.ReadFromStream(s);
+    if (lesson_ && !p.ResourceId.empty()) p.Resource = lesson_->FindResourceById(p.ResourceId);
+  }
+  std::uint8_t code = ReadUInt8(s);
+  if (code <= InteractivityCodes::Last) {
+    Interactivity = CreateInteractivity(code);
+    if (Interactivity && (code != InteractivityCodes::None || v > 15)) Interactivity->ReadFromStream(s);
+  }
+  ErrorCorner = v > 17 ? ReadUInt8(s) : 0;
+  InteractivityLayer = v > 22 ? ReadInt32(s) : -1;
+  PreviousIndex = v >= 32 ? ReadInt32(s) : -1;
+  NextIndex = v >= 32 ? ReadInt32(s) : -1;
+}
+
+void TEscena::WriteToStream(MemoryStream& s, int v) const {
+  WriteString(s, Name);
+  WriteUInt8(s, BackStop ? 1 : 0);
+  WriteUInt8(s, WaitForNext ? 1 : 0);
+  s.Write(Reserved1.data(), Reserved1.size());
+  s.Write(Reserved2.data(), Reserved2.size());
+  WriteInt32(s, MaxAttempts);
+  WriteDateTime(s, TimeLimit);
+  if (v >= 30) WriteInt32(s, static_cast<std::int32_t>(BackgroundColor));
+  WriteInt32(s, PlacementCount());
+  for (const auto& p : placements_) p->WriteToStream(s);
+  if (Interactivity) {
+    WriteUInt8(s, Interactivity->TypeCode());
+    if (Interactivity->TypeCode() != InteractivityCodes::None || v > 15) Interactivity->WriteToStream(s);
+  } else {
+    WriteUInt8(s, 0xFF);  // a code no kind has: no interactivity
+  }
+  if (v > 17) WriteUInt8(s, ErrorCorner);
+  if (v > 22) WriteInt32(s, InteractivityLayer);
+  if (v >= 32) {
+    WriteInt32(s, PreviousIndex);
+    WriteInt32(s, NextIndex);
+  }
+}
+
+// --- lesson ---
+
+TLeccion::TLeccion() : Identifier(NewIdentifier()) {}
+TLeccion::~TLeccion() {
+  // Scenes link to resources; drop them first.
+  scenes_.clear();
+  resources_.clear();
+}
+
+TEscena& TLeccion::AddScene() {
+  scenes_.push_back(std::make_unique<TEscena>(this));
+  return *scenes_.back();
+}
+
+void TLeccion::AddResource(std::unique_ptr<TRecurso> resource) { resources_.push_back(std::move(resource)); }
+
+void TLeccion::Clear() {
+  Title.clear();
+  scenes_.clear();
+  resources_.clear();
+  Identifier = NewIdentifier();
+  ScreenMode = 0;
+  Logo.Clear();
+}
+
+TEscena* TLeccion::SceneAt(int index) const {
+  if (index < 0 || index >= SceneCount()) return nullptr;
+  return scenes_[static_cast<std::size_t>(index)].get();
+}
+
+int TLeccion::IndexOfScene(const TEscena* scene) const {
+  for (std::size_t i = 0; i < scenes_.size(); ++i)
+    if (scenes_[i].get() == scene) return static_cast<int>(i);
+  return -1;
+}
+
+TRecurso* TLeccion::FindResourceById(const std::string& identifier) const {
+  for (const auto& r : resources_)
+    if (r->Identifier == identifier) return r.get();
+  return nullptr;
+}
+
+TRecurso* TLeccion::FindResourceByNumber(std::int32_t number) const {
+  for (const auto& r : resources_)
+    if (r->Number == number) return r.get();
+  return nullptr;
+}
+
+namespace {
+
+int ParseLessonVersion(const std::uint8_t* digits) {
+  if (digits[0] < '0' || digits[0] > '9' || digits[1] < '0' || digits[1] > '9') {
+    std::string text(reinterpret_cast<const char*>(digits), 2);
+    throw LectorioError("'" + text + "' no es un valor entero válido.", "lesson version digits are not a number");
+  }
+  return (digits[0] - '0') * 10 + (digits[1] - '0');
+}
+
+}  // namespace
+
+int TLeccion::ReadIndex(MemoryStream& s) {
+  std::uint8_t header[5];
+  if (s.Read(header, 5) != 5 || header[0] != 'l' || header[1] != 's' || header[2] != 's')
+    throw LectorioError(kDownloadErrorMessage, "the lesson index does not start with lss");
+  const int v = ParseLessonVersion(header + 3);
+  LessonFileVersion = static_cast<std::uint8_t>(v);
+  if (v > kNewestLessonVersion)
+    throw LectorioError(kNewerVersionMessage, "lesson version " + std::to_string(v) + " is newer than 33");
+  Version = v;
+  if (v > 24) Identifier = ReadString(s);
+  Title = ReadString(s);
+  std::int32_t count = ReadInt32(s);
+  for (std::int32_t i = 0; i < count; ++i) {
+    // A scene at the end of the data would keep its defaults, but the tables
+    // after the scenes could then not be read either: fail here, before a
+    // damaged count makes millions of empty scenes.
+    if (s.AtEnd())
+      throw ReadPastEndError("the index ends after " + std::to_string(i) + " of " + std::to_string(count) + " scenes");
+    AddScene().ReadFromStream(s);
+  }
+  Glossary.ReadFromStream(s);
+  Images.ReadFromStream(s);
+  if (v > 20) {
+    if (ReadUInt8(s) != 0) ReadJpeg(s, Logo);
+    else Logo.Clear();
+  }
+  ScreenMode = v > 23 ? ReadUInt8(s) : 0;
+  return count;
+}
+
+void TLeccion::WriteIndex(MemoryStream& s, int v) const {
+  char header[6];
+  std::snprintf(header, sizeof header, "lss%02d", v);
+  s.Write(header, 5);
+  if (v > 24) WriteString(s, Identifier);
+  WriteString(s, Title);
+  WriteInt32(s, SceneCount());
+  for (const auto& scene : scenes_) scene->WriteToStream(s, v);
+  Glossary.WriteToStream(s);
+  Images.WriteToStream(s);
+  if (v > 20) {
+    WriteUInt8(s, Logo.Empty() ? 0 : 1);
+    if (!Logo.Empty()) WriteJpeg(s, Logo, 0);
+  }
+  if (v > 23) WriteUInt8(s, ScreenMode);
+}
+
+void TLeccion::LinkResources() {
+  for (const auto& scene : scenes_)
+    for (const auto& p : scene->Placements()) p->Resource = FindResourceByNumber(p->ResourceNumber);
+  for (const auto& r : resources_)
+    if (auto* flow = dynamic_cast<TRecursoCuadroFlujo*>(r.get())) flow->TargetScene = SceneAt(flow->TargetSceneIndex);
+}
+
+void TLeccion::OpenArchive(const std::string& path, const std::string& password,
+                           const std::function<void(int, int)>& onScene) {
+  ZipArchive archive = ZipArchive::Open(path, password);
+  {
+    MemoryStream index(archive.Extract(kLessonIndexMember));
+    ReadIndex(index);
+  }
+  const int sceneCount = SceneCount();
+  for (int i = 0; i < sceneCount; ++i) {
+    if (onScene) onScene(i, sceneCount);
+    for (const auto& p : scenes_[static_cast<std::size_t>(i)]->Placements()) {
+      p->Resource = FindResourceByNumber(p->ResourceNumber);
+      if (p->Resource || p->ResourceNumber <= 0) continue;
+      std::unique_ptr<TRecurso> resource = NewResourceOfType(p->ResourceType);
+      if (!resource) {
+        // Loading stops at a placement whose type no resource class has.
+        throw LectorioError("La lección contiene un recurso de tipo desconocido (" +
+                                std::to_string(p->ResourceType) + ").",
+                            "scene " + std::to_string(i) + ", resource " + std::to_string(p->ResourceNumber));
+      }
+      MemoryStream member(archive.Extract(ResourceMemberName(p->ResourceNumber)));
+      resource->ReadFromStream(member);
+      resource->Number = p->ResourceNumber;
+      p->Resource = resource.get();
+      AddResource(std::move(resource));
+    }
+  }
+  for (const auto& r : resources_)
+    if (auto* flow = dynamic_cast<TRecursoCuadroFlujo*>(r.get())) flow->TargetScene = SceneAt(flow->TargetSceneIndex);
+}
+
+void TLeccion::WriteArchive(const std::string& path, const std::string& password, bool compact) const {
+  ZipWriter writer(path, password);
+  MemoryStream index;
+  WriteIndex(index, kNewestLessonVersion);
+  writer.Add(kLessonIndexMember, index.TakeData());
+  std::vector<std::int32_t> written;
+  auto writeResource = [&](const TRecurso& r) {
+    if (r.Number <= 0) return;
+    for (std::int32_t n : written)
+      if (n == r.Number) return;
+    written.push_back(r.Number);
+    MemoryStream member;
+    if (compact) r.WriteCompact(member);
+    else r.WriteExact(member);
+    writer.Add(ResourceMemberName(r.Number), member.TakeData());
+  };
+  for (const auto& r : resources_) writeResource(*r);
+  writer.Commit();
+}
+
+}  // namespace lectorio::document

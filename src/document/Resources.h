@@ -1,0 +1,217 @@
+#pragma once
+// Lesson media: every resource is stored once in the lesson archive, as its
+// own member named by its number, and placed on any number of scenes.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/Colour.h"
+#include "base/DateTime.h"
+#include "base/MemoryStream.h"
+#include "base/Picture.h"
+#include "document/FieldVisitor.h"
+
+namespace lectorio::document {
+
+class TEscena;
+
+// The resource type codes of placements and their classes.
+namespace ResourceTypes {
+constexpr std::uint8_t Imagen = 1;
+constexpr std::uint8_t Video = 2;
+constexpr std::uint8_t TextoSonido = 3;
+constexpr std::uint8_t TextoLibre = 4;
+constexpr std::uint8_t Sonido = 5;
+constexpr std::uint8_t Pantalla = 6;
+constexpr std::uint8_t Flash = 7;
+constexpr std::uint8_t CuadroHint = 8;
+constexpr std::uint8_t CuadroFlujo = 9;
+}  // namespace ResourceTypes
+
+class TRecurso {
+ public:
+  TRecurso();
+  virtual ~TRecurso() = default;
+
+  virtual const char* ClassName() const = 0;
+  virtual std::uint8_t ResourceType() const = 0;
+  // One line for lists of resources.
+  virtual std::string Describe() const { return {}; }
+  // The record exactly as held, in the newest layout.
+  virtual void WriteExact(MemoryStream& stream) const;
+  // The same layout with bulky pictures re-encoded as JPEG (image and screen).
+  virtual void WriteCompact(MemoryStream& stream) const { WriteExact(stream); }
+  // Reads the record; gates compare against LessonFileVersion.
+  virtual void ReadFromStream(MemoryStream& stream);
+  // Visits every stored field by name, in the order of the JSON of the tool
+  // (Number first, then the record's fields).
+  virtual void VisitFields(FieldVisitor& visitor);
+
+  // Writes Content to a file and waits (at most one second, checking every
+  // 10 ms and calling `pump` in between) until the file has its full size.
+  void SaveContentToFile(const std::string& path, const std::function<void()>& pump = {}) const;
+
+  std::string Identifier;
+  std::string Name;
+  std::array<std::uint8_t, 4> ReservedA{};
+  std::array<std::uint8_t, 4> ReservedB{};
+  std::int32_t Number = 0;  // set by the loader from the member's name
+  MemoryStream Content;
+
+ protected:
+  void ReadBasePart(MemoryStream& stream);
+  void WriteBasePart(MemoryStream& stream, const Bytes& content) const;
+};
+
+class TRecursoVisual : public TRecurso {
+ public:
+  void VisitFields(FieldVisitor& visitor) override;
+  std::string Describe() const override;
+
+  std::int32_t ReservedC = 0;
+  std::int32_t ReservedD = 0;
+  std::int32_t OriginalWidth = 0;
+  std::int32_t OriginalHeight = 0;
+  std::uint8_t ReservedFlag1 = 0;
+  std::uint8_t ReservedFlag2 = 0;
+
+ protected:
+  void ReadVisualPart(MemoryStream& stream);
+  void WriteVisualPart(MemoryStream& stream) const;
+};
+
+class TRecursoImagen : public TRecursoVisual {
+ public:
+  void VisitFields(FieldVisitor& visitor) override;
+  const char* ClassName() const override { return "TRecursoImagen"; }
+  std::uint8_t ResourceType() const override { return ResourceTypes::Imagen; }
+  void ReadFromStream(MemoryStream& stream) override;
+  void WriteExact(MemoryStream& stream) const override;
+  void WriteCompact(MemoryStream& stream) const override;
+
+  std::uint8_t PictureFormat = 0;  // 1 JPEG, 2 bitmap, 3 GIF, 0 none of these
+  std::string FileName;
+  lectorio::Picture Picture;
+
+  // The format byte of a picture kind (JPEG 1, bitmap 2, GIF 3, else 0).
+  static std::uint8_t FormatByteOf(const lectorio::Picture& picture);
+};
+
+class TRecursoPantalla : public TRecursoVisual {
+ public:
+  void VisitFields(FieldVisitor& visitor) override;
+  const char* ClassName() const override { return "TRecursoPantalla"; }
+  std::uint8_t ResourceType() const override { return ResourceTypes::Pantalla; }
+  void ReadFromStream(MemoryStream& stream) override;
+  void WriteExact(MemoryStream& stream) const override;
+  void WriteCompact(MemoryStream& stream) const override;
+
+  // A copy of the screen's background picture, taken when it is read.
+  lectorio::Picture Snapshot;
+};
+
+// Video, Flash and sound share the media fields.
+class TRecursoVideo : public TRecursoVisual {
+ public:
+  void VisitFields(FieldVisitor& visitor) override;
+  const char* ClassName() const override { return "TRecursoVideo"; }
+  std::uint8_t ResourceType() const override { return ResourceTypes::Video; }
+  void ReadFromStream(MemoryStream& stream) override;
+  void WriteExact(MemoryStream& stream) const override;
+
+  std::uint8_t MediaFlag = 0;
+  std::string FileName;
+  TDateTime MediaTime = 0;
+};
+
+class TRecursoFlash : public TRecursoVideo {
+ public:
+  const char* ClassName() const override { return "TRecursoFlash"; }
+  std::uint8_t ResourceType() const override { return ResourceTypes::Flash; }
+};
+
+class TRecursoSonido : public TRecurso {
+ public:
+  void VisitFields(FieldVisitor& visitor) override;
+  const char* ClassName() const override { return "TRecursoSonido"; }
+  std::uint8_t ResourceType() const override { return ResourceTypes::Sonido; }
+  std::string Describe() const override;
+  void ReadFromStream(MemoryStream& stream) override;
+  void WriteExact(MemoryStream& stream) const override;
+
+  std::uint8_t MediaFlag = 0;
+  std::string FileName;
+  TDateTime MediaTime = 0;
+};
+
+class TRecursoVisualTexto : public TRecursoVisual {
+ public:
+  void VisitFields(FieldVisitor& visitor) override;
+  std::string Describe() const override;
+  void ReadFromStream(MemoryStream& stream) override;
+  void WriteExact(MemoryStream& stream) const override;
+
+  std::int32_t Opacity = 50;  // percent
+  TColor BackColor = clWhite;
+  std::string Text;           // mini-HTML markup
+  TColor BorderColor = 255;   // red when the file predates the field
+  std::uint8_t BorderWidth = 0;
+};
+
+class TRecursoTextoLibre : public TRecursoVisualTexto {
+ public:
+  const char* ClassName() const override { return "TRecursoTextoLibre"; }
+  std::uint8_t ResourceType() const override { return ResourceTypes::TextoLibre; }
+};
+
+class TRecursoTextoSonido : public TRecursoVisualTexto {
+ public:
+  void VisitFields(FieldVisitor& visitor) override;
+  const char* ClassName() const override { return "TRecursoTextoSonido"; }
+  std::uint8_t ResourceType() const override { return ResourceTypes::TextoSonido; }
+  void ReadFromStream(MemoryStream& stream) override;
+  void WriteExact(MemoryStream& stream) const override;
+
+  std::string SoundFileName;
+  MemoryStream Sound;
+};
+
+class TRecursoCuadroHint : public TRecursoVisual {
+ public:
+  void VisitFields(FieldVisitor& visitor) override;
+  const char* ClassName() const override { return "TRecursoCuadroHint"; }
+  std::uint8_t ResourceType() const override { return ResourceTypes::CuadroHint; }
+  void ReadFromStream(MemoryStream& stream) override;
+  void WriteExact(MemoryStream& stream) const override;
+
+  std::string HintText;
+  TColor LineColor = 0;
+};
+
+class TRecursoCuadroFlujo : public TRecursoVisual {
+ public:
+  void VisitFields(FieldVisitor& visitor) override;
+  const char* ClassName() const override { return "TRecursoCuadroFlujo"; }
+  std::uint8_t ResourceType() const override { return ResourceTypes::CuadroFlujo; }
+  void ReadFromStream(MemoryStream& stream) override;
+  void WriteExact(MemoryStream& stream) const override;
+
+  std::int32_t TargetSceneIndex = 0;
+  std::int32_t FlowValue = 0;
+  TEscena* TargetScene = nullptr;  // resolved by the loader
+};
+
+// A new, empty resource of the class a type code names; null for other codes.
+std::unique_ptr<TRecurso> NewResourceOfType(std::uint8_t type);
+
+// "Tamaño: 1.234,50kb": bytes / 1024 with digit grouping and two decimals.
+// The separators default to those of the current numeric locale.
+std::string FormatKilobytes(double bytes, char decimalSeparator = 0, char thousandSeparator = 0);
+
+// Decodes picture bytes that must be of the given kind; the whole picture is
+// decoded so that a damaged one fails here. Throws PictureError.
+lectorio::Picture LoadPictureOfKind(PictureFormat kind, Bytes file);
+
+}  // namespace lectorio::document
