@@ -49,6 +49,12 @@ void MemoryStream::Skip(std::size_t count, std::string_view what) {
   position_ += count;
 }
 
+void MemoryStream::CopyTo(MemoryStream& target, std::size_t count, std::string_view what) {
+  if (count > Remaining()) Skip(count, what);  // throws with the field's name
+  target.Write(data_.data() + position_, count);
+  position_ += count;
+}
+
 void MemoryStream::Write(const void* source, std::size_t count) {
   if (count == 0) return;
   if (position_ + count > data_.size()) data_.resize(position_ + count);

@@ -39,6 +39,10 @@ class MemoryStream {
   // Skips exactly `count` bytes or throws ReadPastEndError.
   void Skip(std::size_t count, std::string_view what);
 
+  // Copies exactly `count` bytes from this stream's position to the target's
+  // position (ReadPastEndError when they are not there).
+  void CopyTo(MemoryStream& target, std::size_t count, std::string_view what);
+
   void Write(const void* source, std::size_t count);
   void Write(const Bytes& bytes) { Write(bytes.data(), bytes.size()); }
   void WriteText(std::string_view text) { Write(text.data(), text.size()); }

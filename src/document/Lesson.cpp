@@ -1,6 +1,11 @@
 #include "document/Lesson.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "base/StreamPrimitives.h"
 #include "base/Identifier.h"
@@ -299,6 +304,87 @@ void TLeccion::LinkResources() {
     if (auto* flow = dynamic_cast<TRecursoCuadroFlujo*>(r.get())) flow->TargetScene = SceneAt(flow->TargetSceneIndex);
 }
 
+namespace {
+
+// Decodes pictures on other threads while the loader extracts the next
+// members. Failures are kept with the position of their resource in load
+// order, so that the loader reports the same failure a one-by-one read would:
+// the first one in load order.
+class PictureDecoder {
+ public:
+  PictureDecoder() {
+    unsigned n = std::thread::hardware_concurrency();
+    unsigned workers = n > 1 ? n - 1 : 1;
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~PictureDecoder() { Finish(); }
+
+  void Add(std::size_t order, const Picture* picture) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back({order, picture});
+    }
+    wake_.notify_one();
+  }
+
+  // Decodes what is left on this thread too, then waits for the others.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    wake_.notify_all();
+    Work();
+    for (auto& t : threads_)
+      if (t.joinable()) t.join();
+    threads_.clear();
+  }
+
+  // The first failure in load order before `limit`, if any.
+  std::exception_ptr FirstFailure(std::size_t limit = SIZE_MAX) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::exception_ptr first;
+    std::size_t firstOrder = SIZE_MAX;
+    for (const auto& [order, error] : failures_)
+      if (order < limit && order < firstOrder) firstOrder = order, first = error;
+    return first;
+  }
+
+ private:
+  struct Job {
+    std::size_t order;
+    const Picture* picture;
+  };
+
+  void Work() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = jobs_.front();
+        jobs_.pop_front();
+      }
+      try {
+        job.picture->Decode();
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failures_.emplace_back(job.order, std::current_exception());
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  std::vector<std::pair<std::size_t, std::exception_ptr>> failures_;
+  std::vector<std::thread> threads_;
+  bool closing_ = false;
+};
+
+}  // namespace
+
 void TLeccion::OpenArchive(const std::string& path, const std::string& password,
                            const std::function<void(int, int)>& onScene) {
   ZipArchive archive = ZipArchive::Open(path, password);
@@ -306,26 +392,43 @@ void TLeccion::OpenArchive(const std::string& path, const std::string& password,
     MemoryStream index(archive.Extract(kLessonIndexMember));
     ReadIndex(index);
   }
-  const int sceneCount = SceneCount();
-  for (int i = 0; i < sceneCount; ++i) {
-    if (onScene) onScene(i, sceneCount);
-    for (const auto& p : scenes_[static_cast<std::size_t>(i)]->Placements()) {
-      p->Resource = FindResourceByNumber(p->ResourceNumber);
-      if (p->Resource || p->ResourceNumber <= 0) continue;
-      std::unique_ptr<TRecurso> resource = NewResourceOfType(p->ResourceType);
-      if (!resource) {
-        // Loading stops at a placement whose type no resource class has.
-        throw LectorioError("La lección contiene un recurso de tipo desconocido (" +
-                                std::to_string(p->ResourceType) + ").",
-                            "scene " + std::to_string(i) + ", resource " + std::to_string(p->ResourceNumber));
+  PictureDecoder decoder;
+  std::size_t order = 0;
+  try {
+    const int sceneCount = SceneCount();
+    for (int i = 0; i < sceneCount; ++i) {
+      if (onScene) onScene(i, sceneCount);
+      for (const auto& p : scenes_[static_cast<std::size_t>(i)]->Placements()) {
+        p->Resource = FindResourceByNumber(p->ResourceNumber);
+        if (p->Resource || p->ResourceNumber <= 0) continue;
+        std::unique_ptr<TRecurso> resource = NewResourceOfType(p->ResourceType);
+        if (!resource) {
+          // Loading stops at a placement whose type no resource class has.
+          throw LectorioError("La lección contiene un recurso de tipo desconocido (" +
+                                  std::to_string(p->ResourceType) + ").",
+                              "scene " + std::to_string(i) + ", resource " + std::to_string(p->ResourceNumber));
+        }
+        MemoryStream member(archive.Extract(ResourceMemberName(p->ResourceNumber)));
+        if (auto* image = dynamic_cast<TRecursoImagen*>(resource.get())) {
+          image->ReadRecord(member, false);
+          if (!image->Picture.Empty()) decoder.Add(order, &image->Picture);
+        } else {
+          resource->ReadFromStream(member);
+        }
+        ++order;
+        resource->Number = p->ResourceNumber;
+        p->Resource = resource.get();
+        AddResource(std::move(resource));
       }
-      MemoryStream member(archive.Extract(ResourceMemberName(p->ResourceNumber)));
-      resource->ReadFromStream(member);
-      resource->Number = p->ResourceNumber;
-      p->Resource = resource.get();
-      AddResource(std::move(resource));
     }
+  } catch (...) {
+    // A picture that failed before this point failed first.
+    decoder.Finish();
+    if (auto earlier = decoder.FirstFailure(order)) std::rethrow_exception(earlier);
+    throw;
   }
+  decoder.Finish();
+  if (auto failure = decoder.FirstFailure()) std::rethrow_exception(failure);
   for (const auto& r : resources_)
     if (auto* flow = dynamic_cast<TRecursoCuadroFlujo*>(r.get())) flow->TargetScene = SceneAt(flow->TargetSceneIndex);
 }

@@ -36,7 +36,7 @@ void TRecurso::ReadBasePart(MemoryStream& s) {
   std::int32_t n = ReadInt32(s);
   if (n > 0) {
     Content.Seek(Content.Size());
-    Content.Write(ReadBytes(s, static_cast<std::size_t>(n), "resource content"));
+    s.CopyTo(Content, static_cast<std::size_t>(n), "resource content");
     Content.Rewind();
   }
 }
@@ -56,15 +56,15 @@ void TRecurso::WriteExact(MemoryStream& s) const { WriteBasePart(s, Content.Data
 void TRecurso::SaveContentToFile(const std::string& path, const std::function<void()>& pump) const {
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(Content.Data().data()),
-              static_cast<std::streamsize>(Content.Size()));
+    out.write(reinterpret_cast<const char*>(ContentBytes().data()),
+              static_cast<std::streamsize>(ContentBytes().size()));
   }
   // Wait until the file is there with its whole size, for at most a second.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   for (;;) {
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size == Content.Size()) return;
+    if (!ec && size == ContentBytes().size()) return;
     if (std::chrono::steady_clock::now() >= deadline) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (pump) pump();
@@ -90,7 +90,7 @@ void TRecursoVisual::WriteVisualPart(MemoryStream& s) const {
 }
 
 std::string TRecursoVisual::Describe() const {
-  return "Tamaño: " + FormatKilobytes(static_cast<double>(Content.Size())) + " - Medidas originales: " +
+  return "Tamaño: " + FormatKilobytes(static_cast<double>(ContentBytes().size())) + " - Medidas originales: " +
          std::to_string(OriginalWidth) + " x " + std::to_string(OriginalHeight);
 }
 
@@ -115,7 +115,13 @@ std::uint8_t TRecursoImagen::FormatByteOf(const lectorio::Picture& picture) {
   }
 }
 
-void TRecursoImagen::ReadFromStream(MemoryStream& s) {
+void TRecursoImagen::ReadFromStream(MemoryStream& s) { ReadRecord(s, true); }
+
+const Bytes& TRecursoImagen::ContentBytes() const {
+  return Content.Size() == 0 && !Picture.Empty() ? Picture.FileBytes() : Content.Data();
+}
+
+void TRecursoImagen::ReadRecord(MemoryStream& s, bool decodePicture) {
   PictureFormat = ReadUInt8(s);
   FileName = ReadString(s);
   lectorio::PictureFormat kind = PictureFormat == 1   ? lectorio::PictureFormat::Jpeg
@@ -125,7 +131,16 @@ void TRecursoImagen::ReadFromStream(MemoryStream& s) {
   ReadBasePart(s);
   ReadVisualPart(s);
   Picture.Clear();
-  if (kind != lectorio::PictureFormat::None) Picture = LoadPictureOfKind(kind, Content.Data());
+  if (kind == lectorio::PictureFormat::None) return;
+  if (decodePicture) {
+    Picture = LoadPictureOfKind(kind, Content.TakeData());
+  } else {
+    Picture = Picture::FromFileBytes(Content.TakeData());
+    if (Picture.Format() != kind)
+      throw PictureError(std::string("picture stored as ") + PictureFormatName(kind) + " holds a " +
+                         PictureFormatName(Picture.Format()) + " file");
+  }
+  // The picture now holds the file bytes; ContentBytes() gives them.
 }
 
 void TRecursoImagen::WriteExact(MemoryStream& s) const {
@@ -339,7 +354,19 @@ void TRecurso::VisitFields(FieldVisitor& v) {
   v.Text("Name", Name);
   v.Raw("ReservedA", ReservedA);
   v.Raw("ReservedB", ReservedB);
-  v.Payload("Content", Content);
+  if (ContentBytes().data() == Content.Data().data()) {
+    v.Payload("Content", Content);
+  } else {
+    // An image whose picture holds the bytes: a visitor that sets the
+    // content makes it the resource's Content again.
+    Bytes bytes = ContentBytes();
+    v.Payload("Content", bytes);
+    if (bytes != ContentBytes()) {
+      Content.Clear();
+      Content.Write(bytes);
+      Content.Rewind();
+    }
+  }
 }
 
 void TRecursoVisual::VisitFields(FieldVisitor& v) {

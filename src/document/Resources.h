@@ -59,6 +59,9 @@ class TRecurso {
   std::array<std::uint8_t, 4> ReservedB{};
   std::int32_t Number = 0;  // set by the loader from the member's name
   MemoryStream Content;
+  // The payload: Content, or for an image whose picture was decoded from it,
+  // the picture's file bytes (the picture keeps the only copy).
+  virtual const Bytes& ContentBytes() const { return Content.Data(); }
 
  protected:
   void ReadBasePart(MemoryStream& stream);
@@ -90,6 +93,12 @@ class TRecursoImagen : public TRecursoVisual {
   void ReadFromStream(MemoryStream& stream) override;
   void WriteExact(MemoryStream& stream) const override;
   void WriteCompact(MemoryStream& stream) const override;
+
+  // Reads the record; the picture is decoded now unless `decodePicture` is
+  // false, in which case the caller decodes it (the lesson loader does that
+  // on another thread while it extracts the next members).
+  void ReadRecord(MemoryStream& stream, bool decodePicture);
+  const Bytes& ContentBytes() const override;
 
   std::uint8_t PictureFormat = 0;  // 1 JPEG, 2 bitmap, 3 GIF, 0 none of these
   std::string FileName;

@@ -40,7 +40,8 @@ TEST_F(Resources, ImageRecordStartsWithItsFormatAndName) {
   EXPECT_EQ(image.Identifier, "ID1");
   EXPECT_EQ(image.Name, "Nombre");
   EXPECT_EQ(std::string(image.ReservedA.begin(), image.ReservedA.end()), "abcd");
-  EXPECT_EQ(image.Content.Data(), jpeg);
+  EXPECT_EQ(image.ContentBytes(), jpeg);
+  EXPECT_EQ(image.Content.Size(), 0u) << "the picture keeps the only copy of the bytes";
   EXPECT_EQ(image.Picture.Format(), PictureFormat::Jpeg);
   EXPECT_EQ(image.Picture.Width(), 6);
   EXPECT_EQ(image.OriginalWidth, 640);

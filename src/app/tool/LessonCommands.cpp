@@ -158,7 +158,7 @@ void DerivePictures(TRecurso& r, const std::string& where) {
                            : image->PictureFormat == 3 ? PictureFormat::Gif
                                                        : PictureFormat::None;
       image->Picture.Clear();
-      if (kind != PictureFormat::None) image->Picture = LoadPictureOfKind(kind, image->Content.Data());
+      if (kind != PictureFormat::None) image->Picture = LoadPictureOfKind(kind, image->Content.TakeData());
     } else if (auto* screen = dynamic_cast<TRecursoPantalla*>(&r)) {
       if (screen->Content.Size() > 0) screen->Snapshot = GetScreenContentCodec().Inspect(screen->Content.Data()).background;
     }
