@@ -31,10 +31,11 @@ int main(int argc, char** argv) {
     (argc < 2 ? std::cerr : std::cout) << kUsage;
     return argc < 2 ? 2 : 0;
   }
-  std::string command = argv[1];
+  // Options may stand before or after the command.
+  std::string command;
   Options options;
   bool passwordGiven = false;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--password") {
       if (i + 1 >= argc) {
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
       std::cerr << "opción desconocida: " << a << "\n" << kUsage;
       return 2;
+    } else if (command.empty()) {
+      command = a;
     } else {
       options.arguments.push_back(a);
     }
