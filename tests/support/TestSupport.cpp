@@ -79,6 +79,10 @@ void WriteFileBytes(const fs::path& path, const Bytes& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+void WriteFileText(const fs::path& path, std::string_view text) {
+  WriteFileBytes(path, Bytes(text.begin(), text.end()));
+}
+
 std::string ShellQuote(std::string_view text) {
   std::string s = "'";
   for (char c : text) {

@@ -27,6 +27,7 @@ class ScratchDir {
 
 Bytes ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes);
+void WriteFileText(const std::filesystem::path& path, std::string_view text);
 
 struct CommandResult {
   int exitCode = -1;

@@ -26,11 +26,6 @@ const std::string kPassword = "clave-de-prueba";
 
 std::string Tool(const std::string& args) { return ShellQuote(kTool) + " " + args; }
 
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
 json Spec() {
   return json::parse(R"({
     "Version": 14, "Title": "Curso de prueba ñ", "SecondText": "segundo", "CourseId": "C-1",
@@ -58,12 +53,12 @@ class CourseTool : public ::testing::Test {
   void SetUp() override {
     test::WriteFileBytes(dir_ / "fondo.jpg", EncodeJpeg(RgbaImage::Filled(800, 600, 20, 40, 200), 80));
     test::WriteFileBytes(dir_ / "acceso.bmp", EncodeBmp(RgbaImage::Filled(64, 48, 200, 10, 10)));
-    WriteText(dir_ / "a.pdf", "%PDF-1.4 fake");
-    WriteText(dir_ / "b.txt", "notas");
+    test::WriteFileText(dir_ / "a.pdf", "%PDF-1.4 fake");
+    test::WriteFileText(dir_ / "b.txt", "notas");
   }
   fs::path WriteSpec(const json& spec) {
     fs::path p = dir_ / "course.json";
-    WriteText(p, spec.dump());
+    test::WriteFileText(p, spec.dump());
     return p;
   }
   test::ScratchDir dir_;
@@ -132,7 +127,7 @@ TEST_F(CourseTool, PasswordComesFromTheEnvironmentWhenNotGiven) {
 }
 
 TEST_F(CourseTool, RefusedFilesExitWithOneAndBadArgumentsWithTwo) {
-  WriteText(dir_ / "Index.DCD", "not a zip archive at all");
+  test::WriteFileText(dir_ / "Index.DCD", "not a zip archive at all");
   struct Case {
     std::string args;
     int status;
@@ -195,7 +190,7 @@ TEST_F(CourseTool, BadPackInputIsRefusedWithAClearMessageAndWritesNoIndex) {
     EXPECT_FALSE(fs::exists(out / "Index.DCD"));
     EXPECT_FALSE(fs::exists(dir_ / "fuera.txt"));
   }
-  WriteText(dir_ / "broken.json", "{\"Title\": ");
+  test::WriteFileText(dir_ / "broken.json", "{\"Title\": ");
   auto r = RunCommand(Tool("pack " + ShellQuote((dir_ / "broken.json").string()) + " " + ShellQuote((dir_ / "o").string())));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("JSON"), std::string::npos);

@@ -21,11 +21,6 @@ const std::string kTool = LECTORIO_TOOL_PATH;
 
 std::string Tool(const std::string& args) { return ShellQuote(kTool) + " --password pw " + args; }
 
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
 // Removes the "File" keys that --payloads adds, to compare two printings.
 void StripFiles(json& j) {
   if (j.is_object()) {
@@ -92,7 +87,7 @@ class LessonTool : public ::testing::Test {
   json Pack(const json& lesson, const std::string& name) {
     json course = {{"Title", "C"}, {"Lessons", {{{"FileName", name}, {"Lesson", lesson}}}}};
     fs::path spec = dir_ / (name + ".json");
-    WriteText(spec, course.dump());
+    test::WriteFileText(spec, course.dump());
     auto packed = RunCommand(Tool("pack " + ShellQuote(spec.string()) + " " + ShellQuote((dir_ / "out").string())));
     EXPECT_EQ(packed.exitCode, 0) << packed.err;
     auto inspected = RunCommand(Tool("inspect-lesson " + ShellQuote((dir_ / "out" / name).string())));
@@ -188,7 +183,7 @@ TEST_F(LessonTool, BadLessonDescriptionsAreRefused) {
     c.spoil(lesson);
     json course = {{"Title", "C"}, {"Lessons", {{{"FileName", "X.LEC"}, {"Lesson", lesson}}}}};
     fs::path spec = dir_ / "bad.json";
-    WriteText(spec, course.dump());
+    test::WriteFileText(spec, course.dump());
     fs::path out = dir_ / ("bad-" + std::to_string(&c - cases));
     auto r = RunCommand(Tool("pack " + ShellQuote(spec.string()) + " " + ShellQuote(out.string())));
     EXPECT_EQ(r.exitCode, 1);
