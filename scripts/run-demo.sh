@@ -18,3 +18,9 @@ echo "Demo course packed in $COURSE_DIR:"
 ls -1 "$COURSE_DIR" "$COURSE_DIR/Adjuntos"
 echo
 "$BUILD_DIR/src/app/tool/lectorio-tool" inspect-course "$COURSE_DIR"
+echo
+echo "Lessons:"
+for lesson in "$COURSE_DIR"/*.LEC; do
+  "$BUILD_DIR/src/app/tool/lectorio-tool" inspect-lesson "$lesson" |
+    python3 -c 'import json,sys; j=json.load(sys.stdin); print("  %s: %d scenes, %d resources, tasks: %s" % (j["Title"], len(j["Scenes"]), len(j["Resources"]), ", ".join(s["Interactivity"]["Class"] for s in j["Scenes"] if s["Interactivity"])))'
+done

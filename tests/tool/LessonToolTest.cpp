@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "base/Picture.h"
@@ -202,6 +203,40 @@ TEST_F(LessonTool, InspectRefusesDamagedLessonsWithTheReadersMessage) {
   EXPECT_EQ(missing.exitCode, 1);
   auto usage = RunCommand(Tool("inspect-lesson"));
   EXPECT_EQ(usage.exitCode, 2);
+}
+
+}  // namespace
+}  // namespace lectorio
+
+namespace lectorio {
+namespace {
+
+// The demo course of the repository packs, and between its lessons every
+// resource class and every task kind appears.
+TEST(DemoCourse, PacksAndCoversEveryResourceClassAndTaskKind) {
+  test::ScratchDir dir;
+  const std::string spec = std::string(LECTORIO_SOURCE_DIR) + "/examples/demo/course.json";
+  auto packed = RunCommand(ShellQuote(kTool) + " pack " + ShellQuote(spec) + " " + ShellQuote(dir.Path().string()));
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  auto course = RunCommand(ShellQuote(kTool) + " inspect-course " + ShellQuote(dir.Path().string()));
+  ASSERT_EQ(course.exitCode, 0) << course.err;
+  std::set<std::string> classes, kinds;
+  int lessons = 0;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) {
+    if (entry.path().extension() != ".LEC") continue;
+    ++lessons;
+    auto inspected = RunCommand(ShellQuote(kTool) + " inspect-lesson " + ShellQuote(entry.path().string()));
+    ASSERT_EQ(inspected.exitCode, 0) << entry.path() << inspected.err;
+    json j = json::parse(inspected.out);
+    for (const auto& r : j["Resources"]) classes.insert(r["Class"]);
+    for (const auto& s : j["Scenes"])
+      if (!s["Interactivity"].is_null()) kinds.insert(s["Interactivity"]["Class"]);
+    EXPECT_GT(j["Scenes"].size(), 0u);
+  }
+  EXPECT_EQ(lessons, 4);
+  EXPECT_EQ(classes.size(), 9u);
+  EXPECT_EQ(kinds.size(), 12u);
+  EXPECT_TRUE(fs::exists(dir / "Adjuntos" / "guia-del-curso.pdf"));
 }
 
 }  // namespace
