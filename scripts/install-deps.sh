@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config ccache git
+  build-essential cmake ninja-build pkg-config ccache git python3
   # libraries of src/base and the programs
   libzip-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev
   libcurl4-openssl-dev libsqlite3-dev libsodium-dev
