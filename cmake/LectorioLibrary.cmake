@@ -10,12 +10,21 @@ endfunction()
 
 # One GoogleTest executable per test folder, from every .cpp file in it;
 # each test case becomes its own CTest test.
+# With QT, the suite runs under a QApplication on the offscreen platform.
 function(lectorio_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  add_executable(test_${name} ${sources})
+  if(NOT sources)
+    return()  # a folder whose tests are still to be written
+  endif()
+  if(ARG_QT)
+    add_executable(test_${name} ${sources} "${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp")
+    target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest Qt6::Widgets Qt6::Test)
+  else()
+    add_executable(test_${name} ${sources})
+    target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  endif()
   target_include_directories(test_${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
       LECTORIO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       LECTORIO_BINARY_DIR="${PROJECT_BINARY_DIR}")

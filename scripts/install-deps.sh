@@ -14,6 +14,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   # tests: GoogleTest/GoogleMock, Info-ZIP for cross-checking archives
   googletest libgtest-dev libgmock-dev zip unzip
+  # tests of the server link: a real HTTP proxy
+  tinyproxy
   # fonts the courses name (Tahoma from Wine, Arial as Liberation Sans, SansSerif as DejaVu)
   fonts-wine fonts-liberation fonts-dejavu-core
   # benchmarks: whole-process peak memory, arithmetic
