@@ -46,6 +46,8 @@ void WriteWholeFile(const std::filesystem::path& path, const Bytes& bytes);
 int InspectCourse(const Options& options);
 int InspectLesson(const Options& options);
 int PackCourse(const Options& options);
+// call URL COMMAND [NAME=T:VALUE ...]: one course-server command.
+int Call(const Options& options);
 
 // Builds one lesson archive from its JSON description (the form inspect-lesson
 // prints, with payloads as {"File": ...}); paths are relative to baseDir.

@@ -15,6 +15,7 @@ const char* kUsage =
     "  inspect-course RUTA        muestra el curso (carpeta o Index.DCD) en JSON\n"
     "  inspect-lesson ARCHIVO     muestra una lección entera en JSON\n"
     "  pack SPEC.json CARPETA     construye Index.DCD, las lecciones y Adjuntos\n"
+    "  call URL ORDEN [NOMBRE=T:VALOR ...]  envía una orden al servidor del curso\n"
     "\n"
     "Opciones:\n"
     "  --password TEXTO   contraseña de los archivos (si no, LECTORIO_ARCHIVE_PASSWORD\n"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     if (command == "inspect-course") return InspectCourse(options);
     if (command == "inspect-lesson") return InspectLesson(options);
     if (command == "pack") return PackCourse(options);
+    if (command == "call") return Call(options);
     std::cerr << "comando desconocido: " << command << "\n" << kUsage;
     return 2;
   } catch (const ToolFailure& f) {
