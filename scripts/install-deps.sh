@@ -18,10 +18,12 @@ PACKAGES=(
   tinyproxy
   # fonts the courses name (Tahoma from Wine, Arial as Liberation Sans, SansSerif as DejaVu)
   fonts-wine fonts-liberation fonts-dejavu-core
+  # file-type icons of the catalogue
+  adwaita-icon-theme shared-mime-info
   # benchmarks: whole-process peak memory, arithmetic
   time bc
   # the demo without a display
-  xvfb x11-apps imagemagick
+  xvfb x11-apps x11-utils imagemagick
 )
 
 missing=()

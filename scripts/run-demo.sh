@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, packs the demo course from examples/demo
-# and shows it. Until the catalogue window exists it prints the course as the
-# player reads it.
+# and starts the player on it. Without a display it runs the player under a
+# virtual one, saves a screenshot of the catalogue, prints its path, stops
+# the player and ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,7 @@ bash scripts/install-deps.sh
 
 BUILD_DIR="${LECTORIO_BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target lectorio-tool
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target lectorio-tool lectorio
 
 COURSE_DIR="${LECTORIO_DEMO_DIR:-out/demo-course}"
 rm -rf "$COURSE_DIR"
@@ -17,10 +18,39 @@ rm -rf "$COURSE_DIR"
 echo "Demo course packed in $COURSE_DIR:"
 ls -1 "$COURSE_DIR" "$COURSE_DIR/Adjuntos"
 echo
-"$BUILD_DIR/src/app/tool/lectorio-tool" inspect-course "$COURSE_DIR"
-echo
 echo "Lessons:"
 for lesson in "$COURSE_DIR"/*.LEC; do
   "$BUILD_DIR/src/app/tool/lectorio-tool" inspect-lesson "$lesson" |
     python3 -c 'import json,sys; j=json.load(sys.stdin); print("  %s: %d scenes, %d resources, tasks: %s" % (j["Title"], len(j["Scenes"]), len(j["Resources"]), ", ".join(s["Interactivity"]["Class"] for s in j["Scenes"] if s["Interactivity"])))'
 done
+echo
+
+PLAYER="$BUILD_DIR/src/app/player/lectorio"
+if [ -n "${DISPLAY:-}" ] && [ -z "${LECTORIO_DEMO_SCREENSHOT:-}" ]; then
+  exec "$PLAYER" --course "$COURSE_DIR"
+fi
+
+# No display: a virtual screen, the player on it, a screenshot of the catalogue.
+SHOT="${LECTORIO_DEMO_SCREENSHOT:-$PWD/out/demo-catalogue.png}"
+mkdir -p "$(dirname "$SHOT")"
+XVFB_DISPLAY=":$(( 90 + RANDOM % 100 ))"
+Xvfb "$XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB_PID=$!
+cleanup() {
+  [ -n "${PLAYER_PID:-}" ] && kill "$PLAYER_PID" 2>/dev/null || true
+  kill "$XVFB_PID" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 50); do
+  DISPLAY="$XVFB_DISPLAY" xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+DISPLAY="$XVFB_DISPLAY" QT_QPA_PLATFORM=xcb "$PLAYER" --course "$COURSE_DIR" &
+PLAYER_PID=$!
+sleep "${LECTORIO_DEMO_WAIT:-3}"
+if ! kill -0 "$PLAYER_PID" 2>/dev/null; then
+  echo "the player ended before the screenshot" >&2
+  exit 1
+fi
+DISPLAY="$XVFB_DISPLAY" import -window root "$SHOT"
+echo "Screenshot of the catalogue: $SHOT"

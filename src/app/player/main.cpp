@@ -1,6 +1,83 @@
-// The player; filled in by the catalogue window work.
-#include <cstdio>
-int main() {
-  std::fprintf(stderr, "lectorio: not built yet\n");
-  return 2;
+// lectorio: the course player. Shows the course of a folder (by default the
+// folder of the program) as a catalogue and opens what the learner picks.
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+#include <cstring>
+#include <iostream>
+
+#include "base/Text1252.h"
+#include "catalogue/CatalogueWindow.h"
+#include "document/Lesson.h"
+#include "interactivity/InteractivityKinds.h"
+#include "platform/Application.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBoxes.h"
+#include "platform/VirtualDisplay.h"
+#include "screens/ScreenContentCodecImpl.h"
+
+namespace {
+
+const char* kUsage = "uso: lectorio [--course CARPETA]\n";
+
+// Until the lesson window is built, a lesson that opened is announced with
+// its title and size, and the catalogue comes back.
+class LessonAnnouncement : public lectorio::catalogue::LessonViewer {
+ public:
+  lectorio::catalogue::LessonViewOutcome ViewLesson(lectorio::document::TLeccion& lesson, int, bool,
+                                                    const std::string&, const std::string&) override {
+    lectorio::platform::ShowInfoBox(QStringLiteral("La lección «%1» se ha leído: %2 escenas, %3 recursos.")
+                                        .arg(QString::fromStdString(lectorio::Win1252ToUtf8(lesson.Title)))
+                                        .arg(lesson.SceneCount())
+                                        .arg(lesson.Resources().size()));
+    return {};
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QString courseDir;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--course") == 0 && i + 1 < argc) {
+      courseDir = QString::fromLocal8Bit(argv[++i]);
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      std::cerr << "opción desconocida: " << argv[i] << "\n" << kUsage;
+      return 2;
+    }
+  }
+
+  lectorio::platform::ConfigureDisplayScaling(argc, argv);
+  lectorio::platform::Application app(argc, argv);
+  lectorio::platform::RegisterCourseFonts();
+  lectorio::interactivity::InstallInteractivityKinds();
+  lectorio::screens::InstallScreenContentCodec();
+  if (courseDir.isEmpty()) courseDir = QCoreApplication::applicationDirPath();
+  courseDir = QFileInfo(courseDir).absoluteFilePath();
+
+  if (!QFileInfo(QDir(courseDir).filePath(QStringLiteral("Index.DCD"))).isFile()) {
+    lectorio::platform::ShowErrorBox(
+        QStringLiteral("No se encuentra el índice del Curso.\rEl curso no puede ser reproducido."));
+    return 1;
+  }
+
+  LessonAnnouncement viewer;
+  auto* form = new lectorio::catalogue::TfrmLectorio(courseDir, &viewer);
+  lectorio::platform::StageWindow window(form);
+  window.setWindowTitle(QStringLiteral("Lectorio"));
+  lectorio::platform::SetMessageBoxParent(form);
+  form->FormCreate();
+
+  // The sign-in of courses that ask for it comes with the login window.
+  const QSize before = lectorio::platform::CurrentDisplayMode();
+  form->fSavedScreenWidth = before.width();
+  form->fSavedScreenHeight = before.height();
+  lectorio::platform::SetDisplayMode(800, 600);
+  window.ShowOnScreen();
+  const int status = app.exec();
+  lectorio::catalogue::CurrentCourse.reset();
+  return status;
 }

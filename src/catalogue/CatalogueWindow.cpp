@@ -1,0 +1,382 @@
+#include "catalogue/CatalogueWindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "base/Settings.h"
+#include "base/Text1252.h"
+#include "catalogue/LoadingWindow.h"
+#include "catalogue/Pictures.h"
+#include "catalogue/ResampleBilinear.h"
+#include "document/Lesson.h"
+#include "platform/Application.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Shell.h"
+#include "platform/VirtualDisplay.h"
+
+namespace lectorio::catalogue {
+
+const QEvent::Type TfrmLectorio::HideRequest = static_cast<QEvent::Type>(QEvent::User + 0x0401);
+
+namespace {
+
+constexpr int kNodeRole = Qt::UserRole + 1;
+
+QString FromStored(const std::string& stored) { return QString::fromStdString(Win1252ToUtf8(stored)); }
+
+}  // namespace
+
+QString AttachmentName(const std::string& stored) {
+  QString name = FromStored(stored);
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains('/') ||
+      name.contains('\\') || name.contains(':') || name.contains(QChar(0)))
+    return {};
+  return name;
+}
+
+QString LessonArchivePath(const QString& courseDir, const std::string& storedFileName) {
+  QString bare = FromStored(ExtractFileName(storedFileName));
+  if (bare.isEmpty() || bare == QLatin1String(".") || bare == QLatin1String("..")) return {};
+  return QDir(courseDir).filePath(bare);
+}
+
+void ShadowLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setFont(font());
+  QRect r = contentsRect();
+  p.setPen(shadowColor);
+  p.drawText(r.translated(shadowOffset, shadowOffset), static_cast<int>(alignment()), text());
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(r, static_cast<int>(alignment()), text());
+}
+
+TfrmLectorio::TfrmLectorio(const QString& courseDir, LessonViewer* viewer, QWidget* parent)
+    : QWidget(parent), courseDir_(courseDir), viewer_(viewer), images_(2.0) {
+  setObjectName(QStringLiteral("frmLectorio"));
+  setWindowTitle(QStringLiteral("Lectorio"));
+  setFixedSize(800, 600);
+  setAutoFillBackground(true);
+
+  imgLogo = new QLabel(this);
+  imgLogo->setObjectName(QStringLiteral("imgLogo"));
+  imgLogo->setGeometry(0, 0, 800, 600);
+  imgLogo->setScaledContents(true);
+
+  lbTitulo = new ShadowLabel(this);
+  lbTitulo->setObjectName(QStringLiteral("lbTitulo"));
+  lbTitulo->setGeometry(0, 0, 800, 42);
+  lbTitulo->setAlignment(Qt::AlignCenter);
+  lbTitulo->setFont(platform::CourseFont(QStringLiteral("Tahoma"), 32, true));
+  QPalette titlePalette = lbTitulo->palette();
+  titlePalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  lbTitulo->setPalette(titlePalette);
+  lbTitulo->setAttribute(Qt::WA_TranslucentBackground);
+
+  Contenidos = new QTreeWidget(this);
+  Contenidos->setObjectName(QStringLiteral("Contenidos"));
+  Contenidos->setGeometry(23, 50, 338, 512);
+  Contenidos->setHeaderHidden(true);
+  Contenidos->setIndentation(19);
+  Contenidos->setIconSize(QSize(16, 16));
+  Contenidos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Contenidos->setFrameShape(QFrame::Box);
+  Contenidos->setMouseTracking(true);
+  Contenidos->setFont(platform::CourseFont(QStringLiteral("Tahoma"), 11, true));
+  Contenidos->setStyleSheet(QStringLiteral(
+      "QTreeWidget { background: #F0FBFF; color: #800000; border: 1px solid #808080; }"
+      "QTreeWidget::item:hover { color: #0000FF; text-decoration: underline; }"
+      "QTreeWidget::item:selected { background: #0A246A; color: white; }"));
+
+  lblViewerVersion = new QLabel(QStringLiteral("Versión: 1.7.29.33"), this);
+  lblViewerVersion->setObjectName(QStringLiteral("lblViewerVersion"));
+  lblViewerVersion->setGeometry(23, 570, 117, 20);
+  lblViewerVersion->setAlignment(Qt::AlignCenter);
+  lblViewerVersion->setFont(platform::CourseFont(QStringLiteral("Arial"), 12, true));
+  lblViewerVersion->setStyleSheet(
+      QStringLiteral("color: #000080; background: transparent; border: 1px solid #000080; border-radius: 5px;"));
+
+  btVisualizar = new QPushButton(QStringLiteral("&Visualizar"), this);
+  btVisualizar->setObjectName(QStringLiteral("btVisualizar"));
+  btVisualizar->setGeometry(95, 568, 90, 25);
+  btVisualizar->setIcon(QIcon(ButtonGlyphPicture(ButtonGlyph::Visualizar, 16, 2.0)));
+  btVisualizar->setDefault(true);
+  btVisualizar->setAutoDefault(true);
+  btVisualizar->setEnabled(false);
+
+  btSalir = new QPushButton(QStringLiteral("Salir"), this);
+  btSalir->setObjectName(QStringLiteral("btSalir"));
+  btSalir->setGeometry(191, 568, 90, 25);
+  btSalir->setIcon(QIcon(ButtonGlyphPicture(ButtonGlyph::Salir, 16, 2.0)));
+  btSalir->setShortcut(QKeySequence(Qt::Key_Escape));
+
+  connect(Contenidos, &QTreeWidget::itemSelectionChanged, this, [this] { ContenidosSelectionChange(); });
+  connect(Contenidos, &QTreeWidget::itemClicked, this, [this] { ContenidosClick(); });
+  connect(Contenidos, &QTreeWidget::itemActivated, this, [this] { btVisualizarClick(); });
+  connect(btVisualizar, &QPushButton::clicked, this, [this] { btVisualizarClick(); });
+  connect(btSalir, &QPushButton::clicked, this, [this] { window()->close(); });
+}
+
+TfrmLectorio::~TfrmLectorio() = default;
+
+CatalogueNode* TfrmLectorio::NodeOf(QTreeWidgetItem* item) const {
+  return item ? static_cast<CatalogueNode*>(item->data(0, kNodeRole).value<void*>()) : nullptr;
+}
+
+QTreeWidgetItem* TfrmLectorio::ItemOf(const CatalogueNode* node) const {
+  for (QTreeWidgetItemIterator it(Contenidos); *it; ++it)
+    if (NodeOf(*it) == node) return *it;
+  return nullptr;
+}
+
+void TfrmLectorio::RefreshNodePicture(CatalogueNode* node) {
+  if (QTreeWidgetItem* item = ItemOf(node)) {
+    int index = node->ImageIndex;
+    item->setIcon(0, index >= 0 && index < images_.Count() ? QIcon(images_.At(index)) : QIcon());
+  }
+}
+
+void TfrmLectorio::AddItems(QTreeWidgetItem* parentItem, const std::vector<std::unique_ptr<CatalogueNode>>& nodes) {
+  for (const auto& node : nodes) {
+    auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(Contenidos);
+    item->setText(0, FromStored(node->Caption));
+    item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node.get())));
+    int index = node->ImageIndex;
+    if (index >= 0 && index < images_.Count()) item->setIcon(0, QIcon(images_.At(index)));
+    AddItems(item, node->Children());
+  }
+}
+
+void TfrmLectorio::FormCreate() {
+  const QString indexPath = QDir(courseDir_).filePath(QStringLiteral("Index.DCD"));
+  CourseIndexResult result;
+  {
+    TViewerImages icons(images_);
+    result = ReadCourseIndex(QFile::encodeName(indexPath).toStdString(), ArchivePassword(), icons);
+  }
+  CurrentCourse = std::move(result.Course);
+  tree_ = std::move(result.Tree);
+  Contenidos->setUpdatesEnabled(false);
+  AddItems(nullptr, tree_.TopLevel());
+  Contenidos->setUpdatesEnabled(true);
+  if (!result.Ok()) platform::ShowErrorBox(result.Message);
+  if (!CurrentCourse->CatalogPicture.Empty()) SetBackground(CurrentCourse->CatalogPicture);
+  Contenidos->collapseAll();
+  if (Contenidos->topLevelItemCount() > 0) Contenidos->scrollToItem(Contenidos->topLevelItem(0));
+  lbTitulo->setText(FromStored(CurrentCourse->Title));
+}
+
+void TfrmLectorio::SetBackground(const Picture& picture) {
+  const QString menu = QDir(platform::MountPointOf(courseDir_)).filePath(QStringLiteral("menu.jpg"));
+  if (QFile::exists(menu)) {
+    imgLogo->setPixmap(QPixmap(menu));
+    return;
+  }
+  RgbaImage pixels;
+  try {
+    pixels = picture.Decode();
+  } catch (const LectorioError& e) {
+    platform::ShowErrorBox(e.Message());
+    return;
+  }
+  if (pixels.width == 800 && pixels.height == 600) {
+    QImage image(pixels.pixels.data(), 800, 600, 800 * 4, QImage::Format_RGBA8888);
+    imgLogo->setPixmap(QPixmap::fromImage(image.copy()));
+    return;
+  }
+  Bitmap24 source(pixels.width, pixels.height);
+  for (int y = 0; y < pixels.height; ++y)
+    for (int x = 0; x < pixels.width; ++x) {
+      const std::uint8_t* s = pixels.PixelAt(x, y);
+      std::uint8_t* d = source.Pixel(x, y);
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+    }
+  Bitmap24 target(800, 600);
+  ResampleBilinear(source, target);
+  QImage image(target.bgr.data(), 800, 600, 800 * 3, QImage::Format_BGR888);
+  imgLogo->setPixmap(QPixmap::fromImage(image.copy()));
+}
+
+void TfrmLectorio::FormShow() {
+  move(parentWidget() ? pos() : QPoint(0, 0));
+  if (fShownOnce) return;
+  fShownOnce = true;
+  // Courses that use the server fetch their evaluative questionnaires here
+  // (with the server-linked catalogue).
+}
+
+void TfrmLectorio::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  platform::SetDisplayMode(fSavedScreenWidth, fSavedScreenHeight);
+  // A tracked course tells the server that the learner left (with the
+  // server-linked catalogue).
+}
+
+void TfrmLectorio::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!watchingWindow_ && window() != this) {
+    // the stage's window closing is the catalogue closing
+    window()->installEventFilter(this);
+    watchingWindow_ = true;
+  }
+  FormShow();
+}
+
+bool TfrmLectorio::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == window() && e->type() == QEvent::Close) FormClose();
+  return QWidget::eventFilter(watched, e);
+}
+
+void TfrmLectorio::closeEvent(QCloseEvent* event) {
+  FormClose();
+  QWidget::closeEvent(event);
+}
+
+bool TfrmLectorio::event(QEvent* e) {
+  if (e->type() == HideRequest) {
+    window()->hide();
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void TfrmLectorio::ContenidosSelectionChange() {
+  CatalogueNode* node = NodeOf(Contenidos->currentItem());
+  btVisualizar->setEnabled(node && !Contenidos->selectedItems().isEmpty() && NodeKindCanBeOpened(node->NodeKind));
+}
+
+void TfrmLectorio::ContenidosClick() { btVisualizarClick(); }
+
+void TfrmLectorio::ShowLoading() {
+  CloseLoading();
+  loading_ = new TfrmLoading(this);
+  loading_->setWindowFlags(Qt::Widget);  // a child of the stage, over the tree
+  loading_->move(Contenidos->x() + (Contenidos->width() - loading_->width()) / 2,
+                 Contenidos->y() + (Contenidos->height() - loading_->height()) / 2);
+  loading_->show();
+  loading_->raise();
+  loading_->repaint();
+}
+
+void TfrmLectorio::CloseLoading() {
+  delete loading_;
+  loading_ = nullptr;
+}
+
+void TfrmLectorio::btVisualizarClick() {
+  if (!btVisualizar->isEnabled()) return;
+  CatalogueNode* node = NodeOf(Contenidos->currentItem());
+  if (!node) return;
+  btVisualizar->setEnabled(false);
+  busy_ = true;
+  bool enableAgain = true;
+  const int kind = node->NodeKind;
+  if (kind >= NodeKinds::Lesson && kind <= NodeKinds::LessonCompleted) {
+    enableAgain = false;
+    PlayLesson(node);
+    enableAgain = !btVisualizar->property("lessonFailed").toBool();
+    btVisualizar->setProperty("lessonFailed", false);
+  } else if (kind == NodeKinds::EvaluativeQuestionnaire) {
+    // fetched from the course server (with the server-linked catalogue)
+  } else if (kind == NodeKinds::Material) {
+    OpenMaterial(node);
+  } else if (kind > 14) {
+    OpenExternal(node);
+  }
+  busy_ = false;
+  if (enableAgain) btVisualizar->setEnabled(true);
+}
+
+void TfrmLectorio::PlayLesson(CatalogueNode* node) {
+  auto* entry = node->ObjectAs<TLeccion>();
+  if (!entry) return;
+  ShowLoading();
+  const QString path = LessonArchivePath(courseDir_, entry->FileName);
+  if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    platform::ShowErrorBox(QStringLiteral("La lección seleccionada no se encuentra disponible."));
+    CloseLoading();
+    return;
+  }
+  auto lesson = std::make_unique<document::TLeccion>();
+  try {
+    lesson->OpenArchive(QFile::encodeName(path).toStdString(), ArchivePassword(), [this](int scene, int count) {
+      if (loading_ && count > 0) SetLoadingProgress(loading_, scene * 100 / count);
+      QCoreApplication::processEvents();
+    });
+  } catch (const LectorioError& e) {
+    if (loading_) loading_->hide();
+    platform::ShowErrorBox("Hay un error en la lección y no se puede mostrar.\r" + e.Message());
+    CloseLoading();
+    // The failure goes on to the top-level handler too; the button stays
+    // disabled until the selection changes.
+    btVisualizar->setProperty("lessonFailed", true);
+    platform::Application::ReportException(std::current_exception());
+    return;
+  }
+  QCoreApplication::postEvent(this, new QEvent(HideRequest));
+  if (loading_) loading_->repaint();
+  if (viewer_) {
+    if (CurrentCourse && CurrentCourse->ServerTracking) {
+      LessonViewOutcome outcome = viewer_->ViewLesson(*lesson, entry->ResumeScene, false, entry->LessonId, entry->ModuleId);
+      if (outcome.fCompleted) {
+        node->NodeKind = node->ImageIndex = node->SelectedIndex = NodeKinds::LessonCompleted;
+        entry->ResumeScene = 0;
+      } else {
+        if (node->NodeKind == NodeKinds::LessonNotStarted)
+          node->NodeKind = node->ImageIndex = node->SelectedIndex = NodeKinds::LessonInProgress;
+        entry->ResumeScene = outcome.fLastSceneReached;
+      }
+      RefreshNodePicture(node);
+    } else {
+      viewer_->ViewLesson(*lesson, 0, true, std::string(), std::string());
+    }
+  }
+  CloseLoading();
+  lesson.reset();
+  // A hide request still queued (a viewer that returned at once) is spent now.
+  QCoreApplication::sendPostedEvents(this, HideRequest);
+  window()->show();
+}
+
+void TfrmLectorio::OpenMaterial(CatalogueNode* node) {
+  auto* materials = node->ObjectAs<TMateriales>();
+  if (!materials) return;
+  ShowLoading();
+  const QString target = QDir(platform::DocumentsFolder()).filePath(QStringLiteral("Material Didáctico"));
+  QDir().mkpath(target);
+  const QDir attachments(QDir(courseDir_).filePath(QStringLiteral("Adjuntos")));
+  for (const std::string& stored : materials->Files) {
+    const QString name = AttachmentName(stored);
+    if (name.isEmpty()) continue;  // a name that would leave the attachments folder is refused
+    const QString to = QDir(target).filePath(name);
+    QFile::remove(to);
+    QFile::copy(attachments.filePath(name), to);  // a copy that fails is skipped
+  }
+  platform::OpenWithDefaultHandler(target);
+  CloseLoading();
+}
+
+void TfrmLectorio::OpenExternal(CatalogueNode* node) {
+  auto* resource = node->ObjectAs<TRecursoExterno>();
+  if (!resource) return;
+  if (resource->OpenAsGiven == 1) {
+    platform::OpenWithDefaultHandler(FromStored(resource->FileName));
+    return;
+  }
+  ShowLoading();
+  const QString name = AttachmentName(resource->FileName);
+  if (!name.isEmpty())
+    platform::OpenWithDefaultHandler(QDir(QDir(courseDir_).filePath(QStringLiteral("Adjuntos"))).filePath(name));
+  CloseLoading();
+}
+
+}  // namespace lectorio::catalogue

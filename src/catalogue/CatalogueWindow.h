@@ -1,0 +1,123 @@
+#pragma once
+// The catalogue window: the course as a tree, opened by kind.
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "catalogue/CatalogueTree.h"
+#include "catalogue/CourseIndex.h"
+#include "catalogue/ShellExt.h"
+
+namespace lectorio::document {
+class TLeccion;
+}
+
+namespace lectorio::catalogue {
+
+class TfrmLoading;
+
+// What the lesson player reports back when its window closes.
+struct LessonViewOutcome {
+  bool fCompleted = false;
+  int fLastSceneReached = 0;
+};
+
+// The lesson player, as the catalogue calls it (ViewLesson).
+class LessonViewer {
+ public:
+  virtual ~LessonViewer() = default;
+  virtual LessonViewOutcome ViewLesson(document::TLeccion& lesson, int startScene, bool showVoiceButton,
+                                       const std::string& lessonId, const std::string& moduleId) = 0;
+};
+
+// The label of the title: the text drawn a second time, 3 pixels down and to
+// the right, in the shadow colour, behind the text.
+class ShadowLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QColor shadowColor = QColor(0xDF, 0xEB, 0xF9);
+  int shadowOffset = 3;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+class TfrmLectorio : public QWidget {
+ public:
+  // The hide request the window posts to itself while a lesson opens.
+  static const QEvent::Type HideRequest;
+
+  // `courseDir`: the folder with Index.DCD, the lessons and "Adjuntos".
+  TfrmLectorio(const QString& courseDir, LessonViewer* viewer, QWidget* parent = nullptr);
+  ~TfrmLectorio() override;
+
+  // Reads the course index (the tree, the title, the background). Reports
+  // reading failures with an error box; the window keeps what was read.
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+
+  QLabel* imgLogo;
+  ShadowLabel* lbTitulo;
+  QTreeWidget* Contenidos;
+  QPushButton* btVisualizar;
+  QPushButton* btSalir;
+  QLabel* lblViewerVersion;
+
+  TreeImageList& Images() { return images_; }
+  const CatalogueTree& Tree() const { return tree_; }
+  CatalogueNode* NodeOf(QTreeWidgetItem* item) const;
+  QTreeWidgetItem* ItemOf(const CatalogueNode* node) const;
+  // The picture of a node's item follows its NodeKind.
+  void RefreshNodePicture(CatalogueNode* node);
+
+  void ContenidosSelectionChange();
+  void ContenidosClick();
+  void btVisualizarClick();
+  // True while an action runs (the loading window may be up).
+  bool Busy() const { return busy_; }
+  TfrmLoading* LoadingWindow() const { return loading_; }
+
+  int fSavedScreenWidth = 0;
+  int fSavedScreenHeight = 0;
+  bool fShownOnce = false;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void PlayLesson(CatalogueNode* node);
+  void OpenMaterial(CatalogueNode* node);
+  void OpenExternal(CatalogueNode* node);
+  void ShowLoading();
+  void CloseLoading();
+  void SetBackground(const Picture& catalogPicture);
+  void AddItems(QTreeWidgetItem* parentItem, const std::vector<std::unique_ptr<CatalogueNode>>& nodes);
+
+  QString courseDir_;
+  LessonViewer* viewer_;
+  TreeImageList images_;
+  CatalogueTree tree_;
+  TfrmLoading* loading_ = nullptr;
+  bool busy_ = false;
+  bool watchingWindow_ = false;
+  bool closed_ = false;
+};
+
+// A name from the index that must name a file inside the attachments folder:
+// the name itself when it is one plain component, else empty (a name with a
+// separator, a drive or "..", which would leave the folder).
+QString AttachmentName(const std::string& stored);
+// The lesson archive's path: the course folder and the last component of the
+// stored name (folders and drives it carries are dropped).
+QString LessonArchivePath(const QString& courseDir, const std::string& storedFileName);
+
+}  // namespace lectorio::catalogue

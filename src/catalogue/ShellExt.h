@@ -1,0 +1,76 @@
+#pragma once
+// File types for the catalogue: the lookup component TShellExt (the desktop's
+// MIME database and icon theme stand for the file-type registry), and the
+// per-read icon cache TViewerImages that gives external resource nodes the
+// icon of their file type.
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/CourseIndex.h"
+
+namespace lectorio::catalogue {
+
+class TShellExt {
+ public:
+  TShellExt();
+
+  // With its leading dot. Setting the value it already has does nothing.
+  void SetExtension(const QString& extension);
+  QString Extension() const { return extension_; }
+
+  // Fills the properties for the current extension: true when a file type is
+  // registered for it (the generic "unknown" type is not).
+  bool LookUpFileType();
+
+  QString ExtDescription;   // the registered type's name (the MIME type)
+  QString FileDescription;  // its readable description
+  QIcon LargeIcon, SmallIcon;
+  int IconIndex = 0;        // kept, not used
+  QString OpenWith = QStringLiteral("[Self]");
+  QString ParamString;
+  bool OpenWithMe = true;
+
+ private:
+  QString extension_;
+};
+
+// The tree's pictures: the 19 drawn ones, then the file-type icons added
+// during the read of the course index.
+class TreeImageList {
+ public:
+  explicit TreeImageList(qreal devicePixelRatio = 1.0);
+  int Count() const { return static_cast<int>(pictures_.size()); }
+  const QPixmap& At(int index) const { return pictures_.at(static_cast<std::size_t>(index)); }
+  // Appends a 16 x 16 picture; returns its index.
+  int Add(const QPixmap& picture);
+  qreal DevicePixelRatio() const { return dpr_; }
+
+ private:
+  qreal dpr_;
+  std::vector<QPixmap> pictures_;
+};
+
+struct TViewerImg {
+  std::string Extension;  // upper case
+  int ImageIndex = 0;
+};
+
+// Made before the course index is read and dropped right after; the icons
+// it added stay in the image list.
+class TViewerImages : public FileTypeIconSource {
+ public:
+  explicit TViewerImages(TreeImageList& images) : images_(images) {}
+  int IconForExtension(const std::string& extension, int fallback) override;
+  const std::vector<TViewerImg>& Entries() const { return entries_; }
+
+ private:
+  TreeImageList& images_;
+  TShellExt shell_;
+  std::vector<TViewerImg> entries_;
+};
+
+}  // namespace lectorio::catalogue

@@ -1,0 +1,18 @@
+#pragma once
+// The application object with the top-level error handler of the event loop:
+// an exception that leaves an event handler is shown in an error box and the
+// program goes on.
+#include <QApplication>
+
+namespace lectorio::platform {
+
+class Application : public QApplication {
+ public:
+  Application(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+  // What the handler does with an exception that reached it (also used by
+  // code that catches on purpose and then reports as the handler would).
+  static void ReportException(std::exception_ptr error);
+};
+
+}  // namespace lectorio::platform

@@ -1,0 +1,74 @@
+#include "platform/VirtualDisplay.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace lectorio::platform {
+
+namespace {
+QSize& DisplayMode() {
+  static QSize mode;
+  return mode;
+}
+}  // namespace
+
+double StageScaleFor(QSize px) {
+  if (px.width() <= 0 || px.height() <= 0) return 1.0;
+  return std::max(1.0, std::min(px.width() / 1024.0, px.height() / 768.0));
+}
+
+double ConfigureDisplayScaling(int argc, char** argv) {
+  double factor = 1.0;
+  double ratio = 1.0;
+  if (const char* forced = std::getenv("LECTORIO_SCALE"); forced && *forced) {
+    factor = std::max(0.25, std::atof(forced));
+  } else {
+    // A probe application only to read the screen; destroyed at once.
+    int probeArgc = argc;
+    auto probe = std::make_unique<QGuiApplication>(probeArgc, argv);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      ratio = screen->devicePixelRatio();
+      QSize px = screen->size() * ratio;
+      factor = StageScaleFor(px);
+    }
+  }
+  // The desktop's own scaling is part of the factor already.
+  qputenv("QT_SCALE_FACTOR", QByteArray::number(factor / ratio, 'f', 4));
+  return factor;
+}
+
+QSize CurrentDisplayMode() {
+  if (!DisplayMode().isValid()) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) DisplayMode() = screen->size();
+  }
+  return DisplayMode();
+}
+
+void SetDisplayMode(int width, int height) { DisplayMode() = QSize(width, height); }
+
+StageWindow::StageWindow(QWidget* stage, QWidget* parent) : QWidget(parent), stage_(stage) {
+  setWindowFlag(Qt::FramelessWindowHint);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, Qt::black);
+  setPalette(p);
+  setAutoFillBackground(true);
+  stage_->setParent(this);
+}
+
+void StageWindow::ShowOnScreen() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+  showFullScreen();
+}
+
+void StageWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  QSize s = stage_->size();
+  stage_->move(std::max(0, (width() - s.width()) / 2), std::max(0, (height() - s.height()) / 2));
+}
+
+}  // namespace lectorio::platform
