@@ -14,25 +14,12 @@
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
 #include "platform/VirtualDisplay.h"
+#include "player/LessonViewer.h"
 #include "screens/ScreenContentCodecImpl.h"
 
 namespace {
 
 const char* kUsage = "uso: lectorio [--course CARPETA]\n";
-
-// Until the lesson window is built, a lesson that opened is announced with
-// its title and size, and the catalogue comes back.
-class LessonAnnouncement : public lectorio::catalogue::LessonViewer {
- public:
-  lectorio::catalogue::LessonViewOutcome ViewLesson(lectorio::document::TLeccion& lesson, int, bool,
-                                                    const std::string&, const std::string&) override {
-    lectorio::platform::ShowInfoBox(QStringLiteral("La lección «%1» se ha leído: %2 escenas, %3 recursos.")
-                                        .arg(QString::fromStdString(lectorio::Win1252ToUtf8(lesson.Title)))
-                                        .arg(lesson.SceneCount())
-                                        .arg(lesson.Resources().size()));
-    return {};
-  }
-};
 
 }  // namespace
 
@@ -64,7 +51,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  LessonAnnouncement viewer;
+  lectorio::player::PlayerLessonViewer viewer;
   auto* form = new lectorio::catalogue::TfrmLectorio(courseDir, &viewer);
   lectorio::platform::StageWindow window(form);
   window.setWindowTitle(QStringLiteral("Lectorio"));

@@ -1,0 +1,761 @@
+#include "player/LessonViewer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDate>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "base/Text1252.h"
+#include "interactivity/PointerKinds.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBoxes.h"
+#include "platform/VirtualDisplay.h"
+#include "player/NavigatorPictures.h"
+#include "player/TexturePanel.h"
+
+namespace lectorio::player {
+
+using namespace lectorio::document;
+
+QEvent::Type EventTypeOf(WindowMessage message) { return static_cast<QEvent::Type>(QEvent::User + message); }
+
+namespace {
+
+QString FromStored(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)); }
+
+QPixmap PixmapOf(const Picture& picture) {
+  if (picture.Empty()) return {};
+  try {
+    RgbaImage px = picture.Decode();
+    QImage image(px.pixels.data(), px.width, px.height, px.width * 4, QImage::Format_RGBA8888);
+    return QPixmap::fromImage(image.copy());
+  } catch (const LectorioError&) {
+    return {};
+  }
+}
+
+// A picture stretched over its placement.
+class ImageControl : public QWidget {
+ public:
+  ImageControl(QPixmap pixmap, QWidget* parent) : QWidget(parent), pixmap_(std::move(pixmap)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!pixmap_.isNull()) p.drawPixmap(rect(), pixmap_);
+  }
+
+ private:
+  QPixmap pixmap_;
+};
+
+// A transparent area with a tooltip, underlined by a dotted line.
+class HintBox : public QWidget {
+ public:
+  HintBox(QColor line, QWidget* parent) : QWidget(parent), line_(line) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QPen pen(line_, 1, Qt::DotLine);
+    p.setPen(pen);
+    p.drawLine(0, height() - 1, width(), height() - 1);
+    p.drawLine(0, height() - 2, width(), height() - 2);
+  }
+
+ private:
+  QColor line_;
+};
+
+// A transparent clickable area that leads to another scene.
+class FlowBox : public QWidget {
+ public:
+  FlowBox(std::function<void()> onClick, QWidget* parent) : QWidget(parent), onClick_(std::move(onClick)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onClick_();
+  }
+
+ private:
+  std::function<void()> onClick_;
+};
+
+// A player that only remembers whether it was asked to play; the scene
+// works without real media (used until the media back-end is given).
+class SilentMedia : public SceneMedia {
+ public:
+  explicit SilentMedia(Kind kind) : kind_(kind) {}
+  Kind MediaKind() const override { return kind_; }
+  void Play() override { playing_ = true; }
+  void Stop() override { playing_ = false; }
+  bool Playing() const override { return playing_; }
+
+ private:
+  Kind kind_;
+  bool playing_ = false;
+};
+
+QColor ColorOf(TColor c) {
+  TColor v = ColourToRGB(c);
+  return QColor(RedOf(v), GreenOf(v), BlueOf(v));
+}
+
+}  // namespace
+
+TfrmLessonViewer::TfrmLessonViewer(TLeccion& lesson, int startScene, bool showVoiceButton, QWidget* parent)
+    : QWidget(parent),
+      fSceneIndex(startScene),
+      fFirstSceneShown(startScene),
+      fLastSceneReached(startScene),
+      fShowVoiceButton(showVoiceButton),
+      fLesson(lesson),
+      fScene(&lesson) {
+  setObjectName(QStringLiteral("frmLessonViewer"));
+  setWindowTitle(QStringLiteral("Visualización de la lección"));
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+  if (TEscena* s = lesson.SceneAt(startScene)) fScene.Assign(*s);
+
+  pnlCurso = new QWidget(this);
+  pnlCurso->setObjectName(QStringLiteral("pnlCurso"));
+  pnlCurso->setAutoFillBackground(true);
+  pnlNavigator = new QFrame(this);
+  pnlNavigator->setObjectName(QStringLiteral("pnlNavigator"));
+  pnlNavigator->setFrameShape(QFrame::Panel);
+  pnlNavigator->setFrameShadow(QFrame::Sunken);
+  pnlNavigator->setAutoFillBackground(true);
+  QPalette nav = pnlNavigator->palette();
+  nav.setColor(QPalette::Window, QColor(192, 192, 192));
+  pnlNavigator->setPalette(nav);
+  imgLogo = new QLabel(pnlNavigator);
+  imgLogo->setObjectName(QStringLiteral("imgLogo"));
+  lblTitulo = new QLabel(pnlNavigator);
+  lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
+  lblTitulo->setAlignment(Qt::AlignCenter);
+  lblTitulo->setWordWrap(true);
+  lblTitulo->setTextFormat(Qt::PlainText);
+  lblTitulo->setStyleSheet(QStringLiteral("color: #800000; background: transparent;"));
+
+  auto makeButton = [this](const char* name, const char* hint) {
+    auto* b = new QToolButton(pnlNavigator);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(QString::fromUtf8(hint));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+  };
+  btAudio = makeButton("btAudio", "Voz");
+  btTexto = makeButton("btTexto", "Texto");
+  btGlosario = makeButton("btGlosario", "Glosario");
+  btInicio = makeButton("btInicio", "Inicio");
+  btAnterior = makeButton("btAnterior", "Anterior");
+  btSiguiente = makeButton("btSiguiente", "Siguiente");
+  btSalir = makeButton("btSalir", "Salir");
+  btAudio->setCheckable(true);
+  btTexto->setCheckable(true);
+  connect(btAudio, &QToolButton::clicked, this, [this] { btAudioClick(); });
+  connect(btTexto, &QToolButton::clicked, this, [this] { btTextoClick(); });
+  connect(btGlosario, &QToolButton::clicked, this, [this] { btGlosarioClick(); });
+  connect(btInicio, &QToolButton::clicked, this, [this] { btInicioClick(); });
+  connect(btAnterior, &QToolButton::clicked, this, [this] { btAnteriorClick(); });
+  connect(btSiguiente, &QToolButton::clicked, this, [this] { btSiguienteClick(); });
+  connect(btSalir, &QToolButton::clicked, this, [this] { btSalirClick(); });
+  qApp->installEventFilter(this);
+}
+
+TfrmLessonViewer::~TfrmLessonViewer() {
+  qApp->removeEventFilter(this);
+  ClearScene();
+}
+
+QSize TfrmLessonViewer::StageSize() const { return fLesson.ScreenMode == 1 ? QSize(1024, 768) : QSize(800, 600); }
+int TfrmLessonViewer::NavigatorHeight() const { return fLesson.ScreenMode == 1 ? 64 : 50; }
+
+void TfrmLessonViewer::SetButtonLook(QToolButton* b, int picture) {
+  static const std::pair<QToolButton* TfrmLessonViewer::*, NavigatorButton> kinds[] = {
+      {&TfrmLessonViewer::btAudio, NavigatorButton::Audio},         {&TfrmLessonViewer::btTexto, NavigatorButton::Texto},
+      {&TfrmLessonViewer::btGlosario, NavigatorButton::Glosario},   {&TfrmLessonViewer::btInicio, NavigatorButton::Inicio},
+      {&TfrmLessonViewer::btAnterior, NavigatorButton::Anterior},   {&TfrmLessonViewer::btSiguiente, NavigatorButton::Siguiente},
+      {&TfrmLessonViewer::btSalir, NavigatorButton::Salir},
+  };
+  const bool large = fLesson.ScreenMode == 1;
+  for (const auto& [member, kind] : kinds) {
+    if (this->*member != b) continue;
+    QIcon icon;
+    icon.addPixmap(NavigatorButtonPicture(kind, large, picture == 1), QIcon::Normal);
+    icon.addPixmap(NavigatorButtonPicture(kind, large, true), QIcon::Disabled);
+    b->setIcon(icon);
+    b->setIconSize(large ? QSize(73, 64) : QSize(57, 50));
+  }
+}
+
+void TfrmLessonViewer::PrepareWindow() {
+  fVoiceOn = true;
+  fTextOn = true;
+  btAudio->setChecked(false);
+  btTexto->setChecked(false);
+  const bool large = fLesson.ScreenMode == 1;
+  if (fLesson.ScreenMode > 1) {
+    // an unknown mode keeps the design layout
+    setFixedSize(790, 513);
+    pnlCurso->setGeometry(0, 0, 790, 463);
+    pnlNavigator->setGeometry(0, 463, 790, 50);
+  } else {
+    setFixedSize(StageSize());
+    pnlCurso->setGeometry(0, 0, large ? 1024 : 800, large ? 704 : 550);
+    pnlNavigator->setGeometry(0, large ? 704 : 550, large ? 1024 : 800, large ? 64 : 50);
+  }
+  const int bw = large ? 73 : 57, bh = large ? 60 : 46;
+  const int lefts800[] = {406, 462, 518, 574, 630, 686, 743};
+  const int lefts1024[] = {513, 586, 659, 732, 805, 878, 951};
+  QToolButton* buttons[] = {btAudio, btTexto, btGlosario, btInicio, btAnterior, btSiguiente, btSalir};
+  for (int i = 0; i < 7; ++i) {
+    buttons[i]->setGeometry(large ? lefts1024[i] : lefts800[i], 2, bw, bh);
+    SetButtonLook(buttons[i], 0);
+  }
+  btAudio->setVisible(fShowVoiceButton);
+  const int logoWidth = large ? (fShowVoiceButton ? 511 : 584) : (fShowVoiceButton ? 404 : 461);
+  imgLogo->setGeometry(0, 0, logoWidth, large ? 64 : 50);
+  imgLogo->setScaledContents(true);
+  imgLogo->setPixmap(fLesson.Logo.Empty() ? BuiltInLogo(large, fShowVoiceButton) : PixmapOf(fLesson.Logo));
+  lblTitulo->setGeometry(large ? 114 : 89, 5, large ? (fShowVoiceButton ? 400 : 473) : (fShowVoiceButton ? 313 : 370),
+                         large ? 38 : 30);
+  QFont titleFont = platform::CourseFont(QStringLiteral("Tahoma"), large ? 12 : 10);
+  titleFont.setBold(true);
+  lblTitulo->setFont(titleFont);
+  lblTitulo->raise();
+}
+
+void TfrmLessonViewer::FormShow() {
+  Post(msgShowScene);
+  title_ = FromStored(fLesson.Title);
+  typed_ = 0;
+  lblTitulo->clear();
+  TypeTitle();
+  btGlosario->setEnabled(fLesson.Glossary.EntryCount() > 0);
+}
+
+void TfrmLessonViewer::TypeTitle() {
+  // one more character every 50 ms
+  if (typed_ >= title_.size()) return;
+  lblTitulo->setText(title_.left(++typed_));
+  typingTimer_ = platform::TheClock().StartOneShot(50, [this] { TypeTitle(); });
+}
+
+void TfrmLessonViewer::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  static bool reentry = false;
+  if (!reentry && property("shownOnce").isNull()) {
+    reentry = true;
+    setProperty("shownOnce", true);
+    FormShow();
+    reentry = false;
+  }
+}
+
+void TfrmLessonViewer::Post(WindowMessage message, int lParam) {
+  QCoreApplication::postEvent(this, new WindowMessageEvent(message, lParam));
+}
+
+bool TfrmLessonViewer::event(QEvent* e) {
+  if (e->type() > QEvent::User && e->type() <= QEvent::User + msgWrongAction) {
+    try {
+      HandleMessage(static_cast<const WindowMessageEvent&>(*e));
+    } catch (...) {
+      // an error while handling a window message is discarded; the window goes on
+    }
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void TfrmLessonViewer::HandleMessage(const WindowMessageEvent& m) {
+  switch (m.Message) {
+    case msgShowScene: ShowScene(); break;
+    case msgStartScene: StartScene(); break;
+    case msgNextScene: btSiguienteClick(); break;
+    case msgTaskDone:
+      StopWaitTimer();
+      StopTimeLimit();
+      if (fSceneIndex < fLesson.SceneCount() - 1) {
+        btSiguiente->setEnabled(true);
+        if (fScene.WaitForNext) PointAtNext();
+        else Post(msgNextScene);
+      }
+      break;
+    case msgTaskFailed:
+      StopWaitTimer();
+      StopTimeLimit();
+      ShowMessagePanel(m.LParam == 1 ? QStringLiteral("         Se ha excedido el tiempo disponible para completar la tarea")
+                                     : QStringLiteral("      Se han excedido los intentos disponibles para completar la tarea"));
+      break;
+    case msgMessageClosed: {
+      const bool wasNotice = fMessageIsNotice;
+      const bool wasFailure = fMessagePanel && property("failureMessage").toBool();
+      RemoveMessagePanel();
+      if (wasNotice || !wasFailure) break;
+      if (fSceneIndex < fLesson.SceneCount() - 1) {
+        btSiguiente->setEnabled(true);
+        PointAtNext();
+      } else {
+        PointAtExit();
+      }
+      break;
+    }
+    case msgWrongAction:
+      break;  // the wrong-action notice comes with the task kinds
+  }
+}
+
+void TfrmLessonViewer::ShowScene() {
+  QApplication::restoreOverrideCursor();
+  fFirstSceneShown = std::min(fFirstSceneShown, fSceneIndex);
+  fLastSceneReached = std::max(fLastSceneReached, fSceneIndex);
+  QPalette pal = pnlCurso->palette();
+  pal.setColor(QPalette::Window, ColorOf(fScene.BackgroundColor));
+  pnlCurso->setPalette(pal);
+  placementControls_.assign(static_cast<std::size_t>(fScene.PlacementCount()), nullptr);
+  for (int i = 0; i < fScene.PlacementCount(); ++i) {
+    if (i == fScene.InteractivityLayer) BuildInteractivityLayer();
+    BuildPlacement(i);
+  }
+  const int count = fLesson.SceneCount();
+  btInicio->setEnabled(count >= 2 && fSceneIndex > 0);
+  btAnterior->setEnabled(fSceneIndex >= 1);
+  btSiguiente->setEnabled(fSceneIndex < count - 1);
+  if (fScene.InteractivityLayer == -1 || fScene.InteractivityLayer >= fScene.PlacementCount()) BuildInteractivityLayer();
+  SettleNavigator();
+  fWrongActions = 0;
+  if (fScene.Interactivity && fScene.Interactivity->TypeCode() != InteractivityCodes::None && fScene.TimeLimit > 0)
+    StartTimeLimit(DaysToMilliseconds(fScene.TimeLimit - static_cast<long long>(fScene.TimeLimit)));
+  raise();
+  Post(msgStartScene);
+}
+
+void TfrmLessonViewer::BuildPlacement(int index) {
+  TRecursoEscena& p = *fScene.PlacementAt(index);
+  TRecurso* r = p.Resource;
+  if (!r) return;
+  const QRect bounds(p.Left, p.Top, p.Width, p.Height);
+  QWidget* control = nullptr;
+  if (auto* image = dynamic_cast<TRecursoImagen*>(r)) {
+    control = new ImageControl(PixmapOf(image->Picture), pnlCurso);
+    control->setVisible(p.Visible);
+  } else if (auto* screen = dynamic_cast<TRecursoPantalla*>(r)) {
+    // the interactive screen control comes with the screen tasks; its
+    // background picture stands for it meanwhile
+    control = new ImageControl(PixmapOf(screen->Snapshot), pnlCurso);
+    control->setObjectName(FromStored(screen->Name));
+    control->setVisible(p.Visible);
+  } else if (auto* flash = dynamic_cast<TRecursoFlash*>(r)) {
+    control = new QWidget(pnlCurso);
+    control->setGeometry(bounds.adjusted(0, 0, -1, -1));
+    const QString file = NewTempFile(QString::fromStdString(Win1252ToUtf8(catalogue::ExtractFileExt(flash->FileName))));
+    flash->SaveContentToFile(QFile::encodeName(file).toStdString());
+    fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Animation, file, control)
+                                           : std::make_unique<SilentMedia>(SceneMedia::Animation));
+  } else if (auto* video = dynamic_cast<TRecursoVideo*>(r)) {
+    control = new QWidget(pnlCurso);
+    control->setAutoFillBackground(true);
+    QPalette black = control->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    control->setPalette(black);
+    const QString file = NewTempFile(QString::fromStdString(Win1252ToUtf8(catalogue::ExtractFileExt(video->FileName))));
+    video->SaveContentToFile(QFile::encodeName(file).toStdString(), [] { QCoreApplication::processEvents(); });
+    fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Video, file, control)
+                                           : std::make_unique<SilentMedia>(SceneMedia::Video));
+  } else if (auto* text = dynamic_cast<TRecursoVisualTexto*>(r)) {
+    auto* panel = new TEZTexturePanel(pnlCurso);
+    panel->AlphaBlendColor = ColorOf(text->BackColor);
+    panel->AlphaBlend = AlphaOfOpacity(text->Opacity);
+    panel->BorderColor = ColorOf(text->BorderColor);
+    panel->BorderWidth = text->BorderWidth;
+    auto* label = new QLabel(panel);
+    label->setObjectName(QStringLiteral("etiquetaTexto"));
+    label->setGeometry(0, 0, p.Width, p.Height);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::RichText);
+    label->setText(ExpandPlaceholders(FromStored(text->Text)));
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    connect(label, &QLabel::linkActivated, this, [this](const QString& href) { GlossaryLinkClicked(href); });
+    panel->hide();
+    control = panel;
+    auto* spoken = dynamic_cast<TRecursoTextoSonido*>(r);
+    if (spoken && spoken->Sound.Size() > 0) {
+      const QString file = NewTempFile(QStringLiteral(".MP3"));
+      QFile out(file);
+      if (out.open(QIODevice::WriteOnly)) {
+        out.write(reinterpret_cast<const char*>(spoken->Sound.Data().data()), static_cast<qint64>(spoken->Sound.Size()));
+        out.close();
+      }
+      fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Sound, file, nullptr)
+                                             : std::make_unique<SilentMedia>(SceneMedia::Sound));
+    }
+  } else if (auto* sound = dynamic_cast<TRecursoSonido*>(r)) {
+    const QString file = NewTempFile(QString::fromStdString(Win1252ToUtf8(catalogue::ExtractFileExt(sound->FileName))));
+    sound->SaveContentToFile(QFile::encodeName(file).toStdString(), [] { QCoreApplication::processEvents(); });
+    fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Sound, file, nullptr)
+                                           : std::make_unique<SilentMedia>(SceneMedia::Sound));
+    // a sound resource has no control of its own; its player is the last one added
+    control = new QWidget(pnlCurso);
+    control->setProperty("soundPlayer", static_cast<int>(fMediaControls.size() - 1));
+    control->setGeometry(p.Left, p.Top, 0, 0);
+    control->hide();
+    placementControls_[static_cast<std::size_t>(index)] = control;
+    return;
+  } else if (auto* hint = dynamic_cast<TRecursoCuadroHint*>(r)) {
+    control = new HintBox(ColorOf(hint->LineColor), pnlCurso);
+    control->setToolTip(FromStored(hint->HintText));
+  } else if (auto* flow = dynamic_cast<TRecursoCuadroFlujo*>(r)) {
+    const int target = flow->TargetSceneIndex;
+    control = new FlowBox([this, target] { FlowBoxClick(target); }, pnlCurso);
+  }
+  if (!control) return;
+  if (!dynamic_cast<TRecursoFlash*>(r)) control->setGeometry(bounds);
+  if (control->isHidden() == false || dynamic_cast<TRecursoImagen*>(r) || dynamic_cast<TRecursoPantalla*>(r)) {
+    // images and screens follow the placement's visibility; others are shown now or when the scene starts
+  }
+  if (!dynamic_cast<TRecursoVisualTexto*>(r) && !dynamic_cast<TRecursoImagen*>(r) && !dynamic_cast<TRecursoPantalla*>(r))
+    control->show();
+  control->raise();
+  placementControls_[static_cast<std::size_t>(index)] = control;
+}
+
+void TfrmLessonViewer::BuildInteractivityLayer() {
+  if (fScene.InteractivityLayer < -1) return;
+  // The task kinds put their controls here; the layer keeps the place in the
+  // stacking order that the scene gives it.
+  auto* layer = new QWidget(pnlCurso);
+  layer->setObjectName(QStringLiteral("capaInteractividad"));
+  layer->setGeometry(pnlCurso->rect());
+  layer->setAttribute(Qt::WA_TransparentForMouseEvents);
+  layer->show();
+  layer->raise();
+  AddInteractivityControl(layer);
+}
+
+void TfrmLessonViewer::SettleNavigator() {
+  TInteractivity* task = fScene.Interactivity.get();
+  auto* none = dynamic_cast<interactivity::TNoInteractivity*>(task);
+  if (!task || (none && !none->AdvanceAfterTime)) {
+    if (btSiguiente->isEnabled()) PointAtNext();
+    else PointAtExit();
+    return;
+  }
+  if (none) {
+    if (fScene.TimeLimit > 0) {
+      StartWaitTimer(DaysToMilliseconds(fScene.TimeLimit - static_cast<long long>(fScene.TimeLimit)));
+      btSiguiente->setEnabled(none->NextEnabled);
+    }
+    return;
+  }
+  switch (task->TypeCode()) {
+    case InteractivityCodes::MultiEditor:
+      // disabled when it has at least one field: settled with the editor tasks
+      btSiguiente->setEnabled(false);
+      break;
+    default:
+      btSiguiente->setEnabled(false);
+      break;
+  }
+}
+
+void TfrmLessonViewer::StartScene() {
+  pnlCurso->setUpdatesEnabled(false);
+  for (int i = 0; i < fScene.PlacementCount(); ++i) {
+    TRecurso* r = fScene.PlacementAt(i)->Resource;
+    QWidget* c = PlacementControl(i);
+    if (!r || !c) continue;
+    if (dynamic_cast<TRecursoTextoLibre*>(r)) c->show();
+    else if (dynamic_cast<TRecursoTextoSonido*>(r)) c->setVisible(fTextOn);
+  }
+  for (auto& m : fMediaControls) {
+    if (m->MediaKind() == SceneMedia::Sound && btAudio->isChecked()) continue;
+    m->Play();
+  }
+  pnlCurso->setUpdatesEnabled(true);
+}
+
+void TfrmLessonViewer::ClearScene() {
+  pnlCurso->setUpdatesEnabled(false);
+  StopTimeLimit();
+  fErrorMessageTimer.reset();
+  RemoveMessagePanel();
+  for (auto& m : fMediaControls) m->Stop();
+  fMediaControls.clear();
+  for (auto& c : placementControls_) delete c.data();
+  placementControls_.clear();
+  for (const QString& f : fTempFiles) QFile::remove(f);
+  fTempFiles.clear();
+  StopWaitTimer();
+  for (auto& c : fInteractivityControls) delete c.data();
+  fInteractivityControls.clear();
+  pnlCurso->setUpdatesEnabled(true);
+}
+
+void TfrmLessonViewer::MoveTo(int index) {
+  ClearScene();
+  fSceneIndex = index;
+  if (TEscena* s = fLesson.SceneAt(index)) fScene.Assign(*s);
+  ShowScene();
+}
+
+void TfrmLessonViewer::btSiguienteClick() {
+  TEscena* stored = fLesson.SceneAt(fSceneIndex);
+  TEscena* next = stored ? stored->NextScene() : nullptr;
+  MoveTo(next ? fLesson.IndexOfScene(next) : fSceneIndex + 1);
+}
+
+void TfrmLessonViewer::btAnteriorClick() {
+  TEscena* stored = fLesson.SceneAt(fSceneIndex);
+  if (TEscena* previous = stored ? stored->PreviousScene() : nullptr) {
+    MoveTo(fLesson.IndexOfScene(previous));
+    return;
+  }
+  int i = fSceneIndex - 1;
+  while (i > 0 && fLesson.SceneAt(i) && !fLesson.SceneAt(i)->BackStop) --i;
+  MoveTo(i);
+}
+
+void TfrmLessonViewer::btInicioClick() { MoveTo(0); }
+
+void TfrmLessonViewer::FlowBoxClick(int target) {
+  if (target < 0 || target >= fLesson.SceneCount()) return;
+  MoveTo(target);
+}
+
+void TfrmLessonViewer::btAudioClick() {
+  fVoiceOn = !fVoiceOn;
+  SetButtonLook(btAudio, fVoiceOn ? 0 : 1);
+  ApplyVoice();
+}
+
+void TfrmLessonViewer::ApplyVoice() {
+  // only sound resources follow at once; a spoken text's audio waits for the next scene
+  for (int i = 0; i < fScene.PlacementCount(); ++i) {
+    if (!dynamic_cast<TRecursoSonido*>(fScene.PlacementAt(i)->Resource)) continue;
+    QWidget* c = PlacementControl(i);
+    if (!c) continue;
+    const int player = c->property("soundPlayer").toInt();
+    if (player < 0 || player >= static_cast<int>(fMediaControls.size())) continue;
+    if (fVoiceOn) fMediaControls[static_cast<std::size_t>(player)]->Play();
+    else fMediaControls[static_cast<std::size_t>(player)]->Stop();
+  }
+}
+
+void TfrmLessonViewer::btTextoClick() {
+  fTextOn = !fTextOn;
+  SetButtonLook(btTexto, fTextOn ? 0 : 1);
+  for (int i = 0; i < fScene.PlacementCount(); ++i)
+    if (dynamic_cast<TRecursoTextoSonido*>(fScene.PlacementAt(i)->Resource))
+      if (QWidget* c = PlacementControl(i)) c->setVisible(fTextOn);
+}
+
+void TfrmLessonViewer::btGlosarioClick() {
+  // the glossary search window comes with the glossary windows
+}
+
+void TfrmLessonViewer::btSalirClick() { close(); }
+
+void TfrmLessonViewer::closeEvent(QCloseEvent* e) {
+  if (!btSalir->isEnabled()) {
+    e->ignore();  // refused while Salir is disabled
+    return;
+  }
+  ClearScene();
+  e->accept();
+}
+
+void TfrmLessonViewer::GlossaryLinkClicked(const QString& href) {
+  bool ok = false;
+  const int n = href.toInt(&ok);
+  const TLessonGlossaryItem* entry = ok ? fLesson.Glossary.FindByNumber(n) : nullptr;
+  if (!entry) {
+    ShowMessagePanel(QStringLiteral("No se ha encontrado la información solicitada."));
+    return;
+  }
+  if (glossaryPresenter_) glossaryPresenter_(FromStored(entry->Term), FromStored(entry->Definition));
+  else platform::ShowInfoBox(FromStored(entry->Term) + QStringLiteral("\r") + FromStored(entry->Definition));
+}
+
+bool TfrmLessonViewer::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (fMessagePanel) {
+    fErrorMessageTimer.reset();
+    Post(msgMessageClosed);
+    return true;
+  }
+  TInteractivity* task = fScene.Interactivity.get();
+  const bool noTask = dynamic_cast<interactivity::TNoInteractivity*>(task) != nullptr;
+  const Qt::KeyboardModifiers mods = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (key == Qt::Key_Left && btAnterior->isEnabled() && (noTask || mods == Qt::ControlModifier)) {
+    btAnteriorClick();
+    return true;
+  }
+  if (key == Qt::Key_Right && btSiguiente->isEnabled() && noTask) {
+    btSiguienteClick();
+    return true;
+  }
+  return false;
+}
+
+bool TfrmLessonViewer::eventFilter(QObject* watched, QEvent* e) {
+  auto* w = qobject_cast<QWidget*>(watched);
+  const bool mine = w && (w == this || isAncestorOf(w));
+  if (mine && e->type() == QEvent::KeyPress && isVisible()) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    bool consumed = false;
+    try {
+      consumed = FormKeyDown(k->key(), k->modifiers());
+    } catch (...) {
+    }
+    if (consumed) return true;
+  } else if (mine && e->type() == QEvent::Wheel && isVisible()) {
+    auto* wheel = static_cast<QWheelEvent*>(e);
+    const int dy = wheel->angleDelta().y();
+    if (dy != 0) FormKeyDown(dy < 0 ? Qt::Key_Down : Qt::Key_Up, wheel->modifiers());
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TfrmLessonViewer::PointAtNext() {
+  QCursor::setPos(mapToGlobal(QPoint(btSiguiente->x() + 28, pnlNavigator->y() + 28)));
+}
+
+void TfrmLessonViewer::PointAtExit() {
+  QCursor::setPos(mapToGlobal(QPoint(btSalir->x() + 28, pnlNavigator->y() + 28)));
+  if (fCompleted || fSceneIndex == fLesson.SceneCount() - 1) fCompleted = true;
+}
+
+void TfrmLessonViewer::StartWaitTimer(std::int64_t ms) {
+  if (fWaitTimer || ms <= 0) return;
+  fWaitTimer = platform::TheClock().StartOneShot(static_cast<int>(ms), [this] {
+    StopWaitTimer();
+    Post(msgTaskDone);
+  });
+}
+
+void TfrmLessonViewer::StopWaitTimer() { fWaitTimer.reset(); }
+
+void TfrmLessonViewer::StartTimeLimit(std::int64_t ms) {
+  if (fInteractivityErrorTimer || ms <= 0) return;
+  fInteractivityErrorTimer = platform::TheClock().StartOneShot(static_cast<int>(ms), [this] {
+    StopTimeLimit();
+    Post(msgTaskFailed, 1);
+  });
+}
+
+void TfrmLessonViewer::StopTimeLimit() { fInteractivityErrorTimer.reset(); }
+
+void TfrmLessonViewer::RemoveMessagePanel() {
+  delete fMessagePanel.data();
+  fMessagePanel = nullptr;
+  messageLabel_ = nullptr;
+  fMessageIsNotice = false;
+  setProperty("failureMessage", false);
+}
+
+QString TfrmLessonViewer::MessageText() const { return messageLabel_ ? messageLabel_->text() : QString(); }
+
+void TfrmLessonViewer::ShowMessagePanel(const QString& text) {
+  fErrorMessageTimer.reset();
+  RemoveMessagePanel();
+  auto* panel = new TEZTexturePanel(pnlCurso);
+  panel->AlphaBlendColor = Qt::red;
+  panel->AlphaBlend = 200;
+  panel->setGeometry(50, 250, 700, 50);
+  auto* label = new QLabel(text, panel);
+  label->setObjectName(QStringLiteral("etiquetaMensaje"));
+  label->setWordWrap(true);
+  label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  label->setFont(platform::CourseFont(QStringLiteral("Tahoma"), 16));
+  label->setGeometry(0, 0, 690, 10);
+  label->adjustSize();
+  label->setFixedWidth(690);
+  const int labelHeight = label->heightForWidth(690) > 0 ? label->heightForWidth(690) : label->height();
+  if (panel->height() < labelHeight + 20) {
+    panel->resize(700, labelHeight + 20);
+    panel->move(50, (pnlCurso->height() - panel->height()) / 2);
+  }
+  label->setGeometry(0, (panel->height() - labelHeight) / 2, 690, labelHeight);
+  panel->show();
+  panel->raise();
+  fMessagePanel = panel;
+  messageLabel_ = label;
+  fMessageIsNotice = false;
+  setProperty("failureMessage", text.contains(QStringLiteral("Se ha")));
+  fErrorMessageTimer = platform::TheClock().StartOneShot(30000, [this] {
+    fErrorMessageTimer.reset();
+    Post(msgMessageClosed);
+  });
+}
+
+void TfrmLessonViewer::AddInteractivityControl(QWidget* control) { fInteractivityControls.emplace_back(control); }
+
+QWidget* TfrmLessonViewer::InteractivityControl(int index) const {
+  if (index < 0 || index >= static_cast<int>(fInteractivityControls.size())) return nullptr;
+  return fInteractivityControls[static_cast<std::size_t>(index)].data();
+}
+
+QWidget* TfrmLessonViewer::PlacementControl(int index) const {
+  if (index < 0 || index >= static_cast<int>(placementControls_.size())) return nullptr;
+  return placementControls_[static_cast<std::size_t>(index)].data();
+}
+
+QString TfrmLessonViewer::ExpandPlaceholders(const QString& text) const {
+  QString out = text;
+  out.replace(QStringLiteral("[%ESCENA%]"), QString::number(fSceneIndex + 1));
+  out.replace(QStringLiteral("[%ESCENAS%]"), QString::number(fLesson.SceneCount()));
+  out.replace(QStringLiteral("[%FECHA%]"), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+  out.replace(QStringLiteral("[%NOMBRE_LECCION%]"), FromStored(fLesson.Title));
+  return out;
+}
+
+QString TfrmLessonViewer::NewTempFile(const QString& extension) {
+  static int counter = 0;
+  const QString dir = QDir::tempPath();
+  QString name;
+  do {
+    name = QDir(dir).filePath(QStringLiteral("zodl_%1%2").arg(++counter).arg(extension));
+  } while (QFile::exists(name));
+  fTempFiles.push_back(name);
+  return name;
+}
+
+catalogue::LessonViewOutcome PlayerLessonViewer::ViewLesson(TLeccion& lesson, int startScene, bool showVoiceButton,
+                                                            const std::string&, const std::string&) {
+  auto* viewer = new TfrmLessonViewer(lesson, startScene, showVoiceButton);
+  viewer->PrepareWindow();
+  platform::StageWindow window(viewer);
+  window.setWindowFlag(Qt::WindowStaysOnTopHint);
+  window.setWindowTitle(viewer->windowTitle());
+  QEventLoop loop;
+  QObject::connect(qApp, &QApplication::lastWindowClosed, &loop, &QEventLoop::quit);
+  QObject::connect(viewer->btSalir, &QToolButton::clicked, &loop, [&] {
+    if (viewer->btSalir->isEnabled()) window.close();
+  });
+  window.ShowOnScreen();
+  viewer->show();
+  // the window closes through Salir; a close of the backdrop is the same request
+  while (window.isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+  catalogue::LessonViewOutcome outcome{viewer->fCompleted, viewer->fLastSceneReached};
+  return outcome;
+}
+
+}  // namespace lectorio::player

@@ -1,0 +1,178 @@
+#pragma once
+// The lesson window: one scene at a time on the scene area, the navigator
+// bar below it, and the window messages that drive the scene cycle.
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/CatalogueWindow.h"
+#include "document/Lesson.h"
+#include "platform/Clock.h"
+#include "player/TexturePanel.h"
+
+namespace lectorio::player {
+
+
+
+// The window messages the lesson window posts to itself.
+enum WindowMessage : int {
+  msgShowScene = 0x0401,
+  msgStartScene = 0x0402,
+  msgNextScene = 0x0403,
+  msgTaskDone = 0x0405,
+  msgTaskFailed = 0x0406,
+  msgMessageClosed = 0x0407,
+  msgWrongAction = 0x0408,
+};
+
+QEvent::Type EventTypeOf(WindowMessage message);
+
+class WindowMessageEvent : public QEvent {
+ public:
+  WindowMessageEvent(WindowMessage message, int lParam) : QEvent(EventTypeOf(message)), Message(message), LParam(lParam) {}
+  WindowMessage Message;
+  int LParam;
+};
+
+// A player of the scene: a video, a sound (a sound resource or the audio of
+// a spoken text) or an animation. The window starts them by kind when the
+// scene starts and stops them when it is torn down.
+class SceneMedia {
+ public:
+  enum Kind { Video = 0, Sound = 1, Animation = 2 };
+  virtual ~SceneMedia() = default;
+  virtual Kind MediaKind() const = 0;
+  virtual void Play() = 0;
+  virtual void Stop() = 0;
+  virtual bool Playing() const = 0;
+};
+
+class TfrmLessonViewer : public QWidget {
+ public:
+  TfrmLessonViewer(document::TLeccion& lesson, int startScene, bool showVoiceButton, QWidget* parent = nullptr);
+  ~TfrmLessonViewer() override;
+
+  // Controls.
+  QWidget* pnlCurso;
+  QFrame* pnlNavigator;
+  QLabel* imgLogo;
+  QLabel* lblTitulo;
+  QToolButton* btAudio;
+  QToolButton* btTexto;
+  QToolButton* btGlosario;
+  QToolButton* btInicio;
+  QToolButton* btAnterior;
+  QToolButton* btSiguiente;
+  QToolButton* btSalir;
+
+  // State the catalogue and the server reports read.
+  int fSceneIndex;
+  int fFirstSceneShown;
+  int fLastSceneReached;
+  bool fCompleted = false;
+  bool fShowVoiceButton;
+  bool fVoiceOn = true;
+  bool fTextOn = true;
+  int fWrongActions = 0;
+
+  document::TEscena& CurrentScene() { return fScene; }
+  document::TLeccion& Lesson() { return fLesson; }
+
+  void PrepareWindow();
+  void FormShow();
+  void ShowScene();
+  void StartScene();
+  void ClearScene();
+  void btInicioClick();
+  void btAnteriorClick();
+  void btSiguienteClick();
+  void btAudioClick();
+  void btTextoClick();
+  void btGlosarioClick();
+  void btSalirClick();
+  void FlowBoxClick(int targetSceneIndex);
+  // Handles a key as the window's key preview does; true when consumed.
+  bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void GlossaryLinkClicked(const QString& href);
+
+  void Post(WindowMessage message, int lParam = 0);
+  // The services the tasks and the feedback use.
+  void PointAtNext();
+  void PointAtExit();
+  void StartWaitTimer(std::int64_t milliseconds);
+  void StopWaitTimer();
+  void StartTimeLimit(std::int64_t milliseconds);
+  void StopTimeLimit();
+  void ShowMessagePanel(const QString& text);
+  bool MessageShown() const { return fMessagePanel != nullptr; }
+  QString MessageText() const;
+  void AddInteractivityControl(QWidget* control);
+  QWidget* InteractivityControl(int index) const;
+  // Text with "[%ESCENA%]", "[%ESCENAS%]", "[%FECHA%]" and "[%NOMBRE_LECCION%]" filled in.
+  QString ExpandPlaceholders(const QString& text) const;
+  // A name for a media file of this scene; the file is removed when the
+  // scene is torn down.
+  QString NewTempFile(const QString& extension);
+
+  // What the scene build made, for the tests and the task kinds.
+  QWidget* PlacementControl(int index) const;
+  const std::vector<std::unique_ptr<SceneMedia>>& MediaControls() const { return fMediaControls; }
+  // Makes the players of the scene (replaceable, so that tests can watch them).
+  using MediaFactory = std::function<std::unique_ptr<SceneMedia>(SceneMedia::Kind, const QString& file, QWidget* panel)>;
+  void SetMediaFactory(MediaFactory factory) { mediaFactory_ = std::move(factory); }
+  // The glossary term window (replaceable by tests: term, definition).
+  void SetGlossaryPresenter(std::function<void(const QString&, const QString&)> presenter) {
+    glossaryPresenter_ = std::move(presenter);
+  }
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void HandleMessage(const WindowMessageEvent& message);
+  void MoveTo(int sceneIndex);
+  void BuildPlacement(int index);
+  void BuildInteractivityLayer();
+  void SettleNavigator();
+  void RemoveMessagePanel();
+  void SetButtonLook(QToolButton* button, int picture);
+  void TypeTitle();
+  void ApplyVoice();
+  QSize StageSize() const;
+  int NavigatorHeight() const;
+
+  document::TLeccion& fLesson;
+  document::TEscena fScene;
+  std::vector<QPointer<QWidget>> placementControls_;
+  std::vector<std::unique_ptr<SceneMedia>> fMediaControls;
+  std::vector<QPointer<QWidget>> fInteractivityControls;
+  std::vector<QString> fTempFiles;
+  std::unique_ptr<platform::OneShotTimer> fWaitTimer, fInteractivityErrorTimer, fErrorMessageTimer, typingTimer_;
+  QPointer<TEZTexturePanel> fMessagePanel;
+  QPointer<QLabel> messageLabel_;
+  bool fMessageIsNotice = false;
+  MediaFactory mediaFactory_;
+  std::function<void(const QString&, const QString&)> glossaryPresenter_;
+  QString title_;
+  int typed_ = 0;
+};
+
+// The player as the catalogue calls it: opens the lesson window modally and
+// reports how far the learner went.
+class PlayerLessonViewer : public catalogue::LessonViewer {
+ public:
+  catalogue::LessonViewOutcome ViewLesson(document::TLeccion& lesson, int startScene, bool showVoiceButton,
+                                          const std::string& lessonId, const std::string& moduleId) override;
+};
+
+}  // namespace lectorio::player

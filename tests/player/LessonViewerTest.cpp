@@ -1,0 +1,375 @@
+// The lesson window, offscreen, with the clock driven by hand: the navigator,
+// navigation, keys, the voice and text switches, the scene build and the
+// scene cycle of scenes without a task.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include "document/Lesson.h"
+#include "interactivity/InteractivityKinds.h"
+#include "interactivity/PointerKinds.h"
+#include "platform/Clock.h"
+#include "player/LessonViewer.h"
+#include "screens/ScreenContentCodecImpl.h"
+
+namespace lectorio::player {
+namespace {
+
+using namespace lectorio::document;
+
+class WatchedMedia : public SceneMedia {
+ public:
+  WatchedMedia(Kind kind, QString file) : kind_(kind), file_(std::move(file)) {}
+  Kind MediaKind() const override { return kind_; }
+  void Play() override { playing_ = true; }
+  void Stop() override { playing_ = false; }
+  bool Playing() const override { return playing_; }
+  QString File() const { return file_; }
+
+ private:
+  Kind kind_;
+  QString file_;
+  bool playing_ = false;
+};
+
+class LessonWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    interactivity::InstallInteractivityKinds();
+    screens::InstallScreenContentCodec();
+    platform::SetClock(&clock_);
+  }
+  void TearDown() override {
+    delete viewer_;
+    platform::SetClock(nullptr);
+  }
+
+  TEscena& AddScene(bool withTask = false) {
+    TEscena& s = lesson_.AddScene();
+    if (withTask) s.Interactivity = std::make_unique<interactivity::TClicInteractivity>();
+    return s;
+  }
+
+  template <typename T>
+  T& AddResource() {
+    auto r = std::make_unique<T>();
+    r->Number = static_cast<std::int32_t>(lesson_.Resources().size()) + 1;
+    T& ref = *r;
+    lesson_.AddResource(std::move(r));
+    return ref;
+  }
+
+  void Place(TEscena& scene, TRecurso& r, QRect bounds = QRect(10, 10, 100, 50)) {
+    TRecursoEscena& p = scene.AddPlacement();
+    p.Left = bounds.x();
+    p.Top = bounds.y();
+    p.Width = bounds.width();
+    p.Height = bounds.height();
+    p.Resource = &r;
+    p.ResourceNumber = r.Number;
+    p.ResourceType = r.ResourceType();
+  }
+
+  void Open(int start = 0, bool voice = true) {
+    viewer_ = new TfrmLessonViewer(lesson_, start, voice);
+    viewer_->SetMediaFactory([this](SceneMedia::Kind kind, const QString& file, QWidget*) {
+      auto m = std::make_unique<WatchedMedia>(kind, file);
+      media_.push_back(m.get());
+      return m;
+    });
+    viewer_->PrepareWindow();
+    viewer_->show();
+    Pump();
+  }
+
+  void Pump() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+
+  TLeccion lesson_;
+  TfrmLessonViewer* viewer_ = nullptr;
+  platform::ManualClock clock_;
+  std::vector<WatchedMedia*> media_;
+};
+
+TEST_F(LessonWindow, NavigatorLayoutInBothModesAndBothVoiceStates) {
+  struct Case {
+    int mode;
+    bool voice;
+    QRect curso, navigator, titulo, audio, salir;
+    int logoWidth;
+  };
+  const Case cases[] = {
+      {0, true, {0, 0, 800, 550}, {0, 550, 800, 50}, {89, 5, 313, 30}, {406, 2, 57, 46}, {743, 2, 57, 46}, 404},
+      {0, false, {0, 0, 800, 550}, {0, 550, 800, 50}, {89, 5, 370, 30}, {}, {743, 2, 57, 46}, 461},
+      {1, true, {0, 0, 1024, 704}, {0, 704, 1024, 64}, {114, 5, 400, 38}, {513, 2, 73, 60}, {951, 2, 73, 60}, 511},
+      {1, false, {0, 0, 1024, 704}, {0, 704, 1024, 64}, {114, 5, 473, 38}, {}, {951, 2, 73, 60}, 584},
+  };
+  AddScene();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + (c.voice ? " with Voz" : " without Voz"));
+    lesson_.ScreenMode = static_cast<std::uint8_t>(c.mode);
+    delete viewer_;
+    Open(0, c.voice);
+    EXPECT_EQ(viewer_->size(), c.mode ? QSize(1024, 768) : QSize(800, 600));
+    EXPECT_EQ(viewer_->pnlCurso->geometry(), c.curso);
+    EXPECT_EQ(viewer_->pnlNavigator->geometry(), c.navigator);
+    EXPECT_EQ(viewer_->lblTitulo->geometry(), c.titulo);
+    EXPECT_EQ(viewer_->imgLogo->width(), c.logoWidth);
+    EXPECT_EQ(viewer_->btSalir->geometry(), c.salir);
+    EXPECT_EQ(viewer_->btAudio->isVisible(), c.voice);
+    if (c.voice) EXPECT_EQ(viewer_->btAudio->geometry(), c.audio);
+    EXPECT_EQ(viewer_->btTexto->x(), c.mode ? 586 : 462);
+  }
+}
+
+TEST_F(LessonWindow, OneSceneLessonHasNoNavigation) {
+  AddScene();
+  Open();
+  EXPECT_FALSE(viewer_->btInicio->isEnabled());
+  EXPECT_FALSE(viewer_->btAnterior->isEnabled());
+  EXPECT_FALSE(viewer_->btSiguiente->isEnabled());
+  EXPECT_TRUE(viewer_->fCompleted) << "the last scene without a task points at Salir and completes the lesson";
+  EXPECT_FALSE(viewer_->btGlosario->isEnabled()) << "no glossary entries";
+}
+
+TEST_F(LessonWindow, AnteriorSkipsScenesWithoutBackStopButNeverSceneZero) {
+  for (int i = 0; i < 5; ++i) AddScene();
+  lesson_.SceneAt(0)->BackStop = false;
+  lesson_.SceneAt(2)->BackStop = false;
+  lesson_.SceneAt(3)->BackStop = false;
+  Open(4);
+  EXPECT_EQ(viewer_->fFirstSceneShown, 4);
+  viewer_->btAnteriorClick();
+  EXPECT_EQ(viewer_->fSceneIndex, 1) << "3 and 2 are passed over";
+  viewer_->btAnteriorClick();
+  EXPECT_EQ(viewer_->fSceneIndex, 0) << "scene 0 is never skipped";
+  EXPECT_EQ(viewer_->fFirstSceneShown, 0);
+  EXPECT_EQ(viewer_->fLastSceneReached, 4);
+  EXPECT_FALSE(viewer_->btAnterior->isEnabled());
+  EXPECT_FALSE(viewer_->btInicio->isEnabled());
+}
+
+TEST_F(LessonWindow, PreviousAndNextIndexesChooseTheScene) {
+  for (int i = 0; i < 5; ++i) AddScene();
+  lesson_.SceneAt(0)->NextIndex = 3;
+  lesson_.SceneAt(3)->PreviousIndex = 1;
+  Open();
+  viewer_->btSiguienteClick();
+  EXPECT_EQ(viewer_->fSceneIndex, 3);
+  viewer_->btAnteriorClick();
+  EXPECT_EQ(viewer_->fSceneIndex, 1);
+  viewer_->btSiguienteClick();
+  EXPECT_EQ(viewer_->fSceneIndex, 2) << "-1 means the neighbour";
+  viewer_->btInicioClick();
+  EXPECT_EQ(viewer_->fSceneIndex, 0);
+}
+
+TEST_F(LessonWindow, ArrowKeysOnTaskScenesAndScenesWithoutATask) {
+  AddScene();
+  AddScene(true);
+  AddScene(true);
+  lesson_.SceneAt(0)->Interactivity = std::make_unique<interactivity::TNoInteractivity>();
+  Open(1);
+  EXPECT_FALSE(viewer_->FormKeyDown(Qt::Key_Left, Qt::NoModifier)) << "a task scene needs Ctrl";
+  EXPECT_EQ(viewer_->fSceneIndex, 1);
+  EXPECT_FALSE(viewer_->FormKeyDown(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier)) << "Ctrl alone";
+  viewer_->btSiguiente->setEnabled(true);
+  EXPECT_FALSE(viewer_->FormKeyDown(Qt::Key_Right, Qt::NoModifier)) << "never forward while a task is pending";
+  EXPECT_TRUE(viewer_->FormKeyDown(Qt::Key_Left, Qt::ControlModifier));
+  EXPECT_EQ(viewer_->fSceneIndex, 0);
+  EXPECT_TRUE(viewer_->FormKeyDown(Qt::Key_Right, Qt::NoModifier)) << "a scene without a task moves on";
+  EXPECT_EQ(viewer_->fSceneIndex, 1);
+}
+
+TEST_F(LessonWindow, AKeyWhileAMessageIsShownOnlyClosesIt) {
+  AddScene();
+  AddScene();
+  Open();
+  viewer_->GlossaryLinkClicked(QStringLiteral("7"));
+  ASSERT_TRUE(viewer_->MessageShown());
+  EXPECT_EQ(viewer_->MessageText(), QStringLiteral("No se ha encontrado la información solicitada."));
+  EXPECT_TRUE(viewer_->FormKeyDown(Qt::Key_Right, Qt::NoModifier));
+  EXPECT_EQ(viewer_->fSceneIndex, 0) << "the key did not move on";
+  Pump();
+  EXPECT_FALSE(viewer_->MessageShown());
+  // and the message closes by itself after 30 s
+  viewer_->GlossaryLinkClicked(QStringLiteral("x"));
+  ASSERT_TRUE(viewer_->MessageShown());
+  clock_.Advance(29999);
+  Pump();
+  EXPECT_TRUE(viewer_->MessageShown());
+  clock_.Advance(1);
+  Pump();
+  EXPECT_FALSE(viewer_->MessageShown());
+}
+
+TEST_F(LessonWindow, VoiceAndTextSwitches) {
+  auto& sound = AddResource<TRecursoSonido>();
+  sound.FileName = "voz.mp3";
+  sound.Content.Write(Bytes(64, 1));
+  auto& spoken = AddResource<TRecursoTextoSonido>();
+  spoken.Text = "dicho";
+  spoken.Sound.Write(Bytes(64, 2));
+  auto& free = AddResource<TRecursoTextoLibre>();
+  free.Text = "libre";
+  TEscena& s0 = AddScene();
+  Place(s0, sound);
+  Place(s0, spoken);
+  Place(s0, free);
+  TEscena& s1 = AddScene();
+  Place(s1, sound);
+  Place(s1, spoken);
+  Open();
+  ASSERT_EQ(media_.size(), 2u);
+  WatchedMedia* soundPlayer = media_[0];
+  WatchedMedia* spokenPlayer = media_[1];
+  EXPECT_TRUE(soundPlayer->Playing());
+  EXPECT_TRUE(spokenPlayer->Playing());
+  viewer_->btAudio->click();
+  EXPECT_FALSE(viewer_->fVoiceOn);
+  EXPECT_FALSE(soundPlayer->Playing()) << "sound resources stop at once";
+  EXPECT_TRUE(spokenPlayer->Playing()) << "a spoken text's audio plays on until the next scene";
+  viewer_->btTexto->click();
+  EXPECT_FALSE(viewer_->PlacementControl(1)->isVisible()) << "spoken texts hide";
+  EXPECT_TRUE(viewer_->PlacementControl(2)->isVisible()) << "free texts never do";
+  media_.clear();
+  viewer_->btSiguienteClick();
+  Pump();
+  ASSERT_EQ(media_.size(), 2u);
+  EXPECT_FALSE(media_[0]->Playing());
+  EXPECT_FALSE(media_[1]->Playing()) << "the next scene starts with voice off for both";
+  EXPECT_FALSE(viewer_->PlacementControl(1)->isVisible());
+}
+
+TEST_F(LessonWindow, TempFilesAreGoneAfterASceneChange) {
+  auto& video = AddResource<TRecursoVideo>();
+  video.FileName = "clip.mp4";
+  video.Content.Write(Bytes(1000, 7));
+  TEscena& s0 = AddScene();
+  Place(s0, video);
+  AddScene();
+  Open();
+  ASSERT_EQ(media_.size(), 1u);
+  const QString file = media_[0]->File();
+  EXPECT_TRUE(file.endsWith(QStringLiteral(".mp4")));
+  EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("zodl_")));
+  EXPECT_EQ(QFileInfo(file).size(), 1000);
+  EXPECT_TRUE(media_[0]->Playing());
+  WatchedMedia* player = media_[0];
+  viewer_->btSiguienteClick();
+  EXPECT_FALSE(QFile::exists(file));
+  (void)player;
+}
+
+TEST_F(LessonWindow, FlowBoxesAndPlaceholders) {
+  auto& flow = AddResource<TRecursoCuadroFlujo>();
+  flow.TargetSceneIndex = 2;
+  auto& outside = AddResource<TRecursoCuadroFlujo>();
+  outside.TargetSceneIndex = 9;
+  auto& text = AddResource<TRecursoTextoLibre>();
+  text.Text = "Escena [%ESCENA%] de [%ESCENAS%]: [%NOMBRE_LECCION%]";
+  lesson_.Title = "Mi lecci\xF3n";
+  TEscena& s0 = AddScene();
+  Place(s0, outside, QRect(0, 0, 50, 50));
+  Place(s0, flow, QRect(100, 100, 50, 50));
+  AddScene();
+  TEscena& s2 = AddScene();
+  Place(s2, text);
+  Open();
+  QTest::mouseClick(viewer_->PlacementControl(0), Qt::LeftButton);
+  EXPECT_EQ(viewer_->fSceneIndex, 0) << "a target outside the lesson does nothing";
+  QTest::mouseClick(viewer_->PlacementControl(1), Qt::LeftButton);
+  EXPECT_EQ(viewer_->fSceneIndex, 2);
+  Pump();
+  auto* label = viewer_->PlacementControl(0)->findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), QStringLiteral("Escena 3 de 3: Mi lección"));
+}
+
+TEST_F(LessonWindow, InteractivityLayerPlacesTheTaskControls) {
+  auto& a = AddResource<TRecursoCuadroHint>();
+  auto& b = AddResource<TRecursoCuadroHint>();
+  struct Case {
+    int layer;
+    int expectedPosition;  // among the scene area's children, from the bottom
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{-1, 2}, Case{2, 2}, Case{7, 2}}) {
+    SCOPED_TRACE(c.layer);
+    TLeccion lesson;
+    delete viewer_;
+    viewer_ = nullptr;
+    lesson_.Clear();
+    auto& x = AddResource<TRecursoCuadroHint>();
+    auto& y = AddResource<TRecursoCuadroHint>();
+    TEscena& s = AddScene(true);
+    s.InteractivityLayer = c.layer;
+    Place(s, x);
+    Place(s, y);
+    Open();
+    QWidget* layer = viewer_->InteractivityControl(0);
+    ASSERT_NE(layer, nullptr);
+    std::vector<QWidget*> stack;
+    for (QObject* o : viewer_->pnlCurso->children())
+      if (auto* w = qobject_cast<QWidget*>(o)) stack.push_back(w);
+    auto it = std::find(stack.begin(), stack.end(), layer);
+    ASSERT_NE(it, stack.end());
+    EXPECT_EQ(it - stack.begin(), c.expectedPosition);
+  }
+  (void)a;
+  (void)b;
+}
+
+TEST_F(LessonWindow, TimedSceneWithoutATaskAdvancesByItself) {
+  TEscena& s0 = AddScene();
+  auto wait = std::make_unique<interactivity::TNoInteractivity>();
+  wait->AdvanceAfterTime = true;
+  wait->NextEnabled = false;
+  s0.Interactivity = std::move(wait);
+  s0.TimeLimit = 5.0 / 86400;  // five seconds
+  s0.WaitForNext = false;
+  AddScene();
+  Open();
+  EXPECT_FALSE(viewer_->btSiguiente->isEnabled()) << "disabled until the wait ends";
+  clock_.Advance(4999);
+  Pump();
+  EXPECT_EQ(viewer_->fSceneIndex, 0);
+  clock_.Advance(1);
+  Pump();
+  EXPECT_EQ(viewer_->fSceneIndex, 1) << "moved on by itself";
+  EXPECT_TRUE(viewer_->fCompleted) << "the last scene has no task";
+}
+
+TEST_F(LessonWindow, ClosingIsRefusedWhileSalirIsDisabled) {
+  AddScene();
+  Open();
+  viewer_->btSalir->setEnabled(false);
+  EXPECT_FALSE(viewer_->close());
+  viewer_->btSalir->setEnabled(true);
+  EXPECT_TRUE(viewer_->close());
+}
+
+TEST_F(LessonWindow, TitleTypesOneCharacterEvery50Milliseconds) {
+  lesson_.Title = "Hola";
+  AddScene();
+  Open();
+  EXPECT_EQ(viewer_->lblTitulo->text(), QStringLiteral("H"));
+  clock_.Advance(50);
+  EXPECT_EQ(viewer_->lblTitulo->text(), QStringLiteral("Ho"));
+  clock_.Advance(100);
+  EXPECT_EQ(viewer_->lblTitulo->text(), QStringLiteral("Hola"));
+}
+
+TEST(TexturePanelAlpha, OpacityRoundsHalfToEven) {
+  struct Case {
+    int opacity, alpha;
+  };
+  for (const Case& c : {Case{50, 128}, Case{100, 255}, Case{0, 0}, Case{30, 76}, Case{10, 26}, Case{70, 178}, Case{90, 230}})
+    EXPECT_EQ(AlphaOfOpacity(c.opacity), c.alpha) << c.opacity;
+}
+
+}  // namespace
+}  // namespace lectorio::player
