@@ -1,6 +1,167 @@
-// The stand-in course server; filled in by the server work.
+// lectorio-course-server: a stand-in course server that answers every command
+// the player sends, and the form login, for tests, demos and small
+// deployments. See README.md ("lectorio-course-server") for the options and
+// the seed file.
+#include <httplib.h>
+#include <signal.h>
+
 #include <cstdio>
-int main() {
-  std::fprintf(stderr, "lectorio-course-server: not built yet\n");
-  return 2;
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "app/course-server/CourseService.h"
+#include "app/course-server/CourseStore.h"
+
+namespace {
+
+using namespace lectorio;
+using namespace lectorio::courseserver;
+
+const char* kUsage =
+    "uso: lectorio-course-server [--host DIRECCION] [--port PUERTO] [--seed ARCHIVO.json] [--db ARCHIVO]\n"
+    "\n"
+    "  --host DIRECCION  dirección en la que escucha (127.0.0.1 si no se indica)\n"
+    "  --port PUERTO     puerto (8080 si no se indica; 0 elige uno libre)\n"
+    "  --seed ARCHIVO    carga alumnos, estados y cuestionarios de un JSON\n"
+    "  --db ARCHIVO      base de datos SQLite (en memoria si no se indica)\n";
+
+// The largest request body accepted; real requests are a few hundred bytes.
+constexpr std::size_t kMaxRequestBody = 1024 * 1024;
+
+std::string SessionToken(const httplib::Request& req) {
+  std::string cookies = req.get_header_value("Cookie");
+  std::string wanted = std::string(kSessionCookie) + "=";
+  std::size_t pos = 0;
+  while (pos < cookies.size()) {
+    std::size_t end = cookies.find(';', pos);
+    if (end == std::string::npos) end = cookies.size();
+    std::string item = cookies.substr(pos, end - pos);
+    std::size_t a = item.find_first_not_of(' ');
+    if (a != std::string::npos) item = item.substr(a);
+    if (item.rfind(wanted, 0) == 0) return item.substr(wanted.size());
+    pos = end + 1;
+  }
+  return {};
+}
+
+void Send(httplib::Response& res, const ServiceAnswer& answer) {
+  res.status = answer.status;
+  res.set_content(std::string(answer.body.begin(), answer.body.end()), answer.contentType);
+  if (answer.newSessionToken) {
+    if (answer.newSessionToken->empty())
+      res.set_header("Set-Cookie", std::string(kSessionCookie) + "=; Path=/; Max-Age=0; HttpOnly");
+    else
+      res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + *answer.newSessionToken + "; Path=/; HttpOnly");
+  }
+}
+
+std::string LastSegment(const std::string& path) {
+  std::string p = path;
+  std::size_t q = p.find('?');
+  if (q != std::string::npos) p.resize(q);
+  std::size_t slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string host = "127.0.0.1", seedPath, dbPath = ":memory:";
+  int port = 8080;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* option) -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << option << " necesita un valor\n" << kUsage;
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--host") {
+      host = value("--host");
+    } else if (a == "--port") {
+      std::string p = value("--port");
+      char* end = nullptr;
+      long n = std::strtol(p.c_str(), &end, 10);
+      if (p.empty() || *end || n < 0 || n > 65535) {
+        std::cerr << "puerto inválido: " << p << "\n";
+        return 2;
+      }
+      port = static_cast<int>(n);
+    } else if (a == "--seed") {
+      seedPath = value("--seed");
+    } else if (a == "--db") {
+      dbPath = value("--db");
+    } else if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      std::cerr << "opción desconocida: " << a << "\n" << kUsage;
+      return 2;
+    }
+  }
+
+  // SIGINT and SIGTERM end the server cleanly: a thread waits for them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<CourseStore> store;
+  try {
+    store = std::make_unique<CourseStore>(dbPath);
+    if (!seedPath.empty()) {
+      std::ifstream in(seedPath, std::ios::binary);
+      if (!in) {
+        std::cerr << "no se puede leer " << seedPath << "\n";
+        return 1;
+      }
+      nlohmann::json seed = nlohmann::json::parse(in);
+      store->Seed(seed, std::filesystem::path(seedPath).parent_path());
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "lectorio-course-server: " << e.what() << "\n";
+    return 1;
+  }
+
+  CourseService service(*store);
+  httplib::Server server;
+  server.set_payload_max_length(kMaxRequestBody);
+  server.set_read_timeout(30, 0);
+  server.set_write_timeout(30, 0);
+
+  server.Post(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    std::string command = LastSegment(req.path);
+    std::string token = SessionToken(req);
+    if (command == "Login") {
+      auto param = [&](const char* name) { return req.has_param(name) ? req.get_param_value(name) : std::string(); };
+      Send(res, service.HandleFormLogin(param("USERNAME"), param("PASSWORD"), param("PRODUCTUUID"), token));
+      return;
+    }
+    Bytes body(req.body.begin(), req.body.end());
+    Send(res, service.HandleCommand(command, body, token));
+  });
+
+  int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
+  if (bound <= 0) {
+    std::cerr << "lectorio-course-server: no se puede escuchar en " << host << ":" << port << "\n";
+    return 1;
+  }
+  std::thread stopper([&] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    server.stop();
+  });
+  stopper.detach();
+
+  std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  std::printf("lectorio-course-server: escuchando en http://%s:%d/\n", shownHost.c_str(), bound);
+  std::fflush(stdout);
+  bool ok = server.listen_after_bind();
+  return ok ? 0 : 1;
 }

@@ -48,6 +48,10 @@ int InspectLesson(const Options& options);
 int PackCourse(const Options& options);
 // call URL COMMAND [NAME=T:VALUE ...]: one course-server command.
 int Call(const Options& options);
+// render-scene LESSON INDEX OUT.png: a scene as the player builds it.
+int RenderScene(const Options& options);
+// render-html IN OUT.png --width W [--height H] [--background FILE]
+int RenderHtml(const Options& options);
 
 // Builds one lesson archive from its JSON description (the form inspect-lesson
 // prints, with payloads as {"File": ...}); paths are relative to baseDir.

@@ -16,6 +16,9 @@ const char* kUsage =
     "  inspect-lesson ARCHIVO     muestra una lección entera en JSON\n"
     "  pack SPEC.json CARPETA     construye Index.DCD, las lecciones y Adjuntos\n"
     "  call URL ORDEN [NOMBRE=T:VALOR ...]  envía una orden al servidor del curso\n"
+    "  render-scene LECCION ESCENA SALIDA.png  dibuja una escena como la muestra el reproductor\n"
+    "  render-html ENTRADA SALIDA.png --width W [--height H] [--background IMAGEN]\n"
+    "                             dibuja un texto en mini-HTML\n"
     "\n"
     "Opciones:\n"
     "  --password TEXTO   contraseña de los archivos (si no, LECTORIO_ARCHIVE_PASSWORD\n"
@@ -51,6 +54,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.payloadDir = argv[++i];
+    } else if (a == "--width" || a == "--height" || a == "--background") {
+      // render-html reads these itself, in any order among its arguments
+      if (i + 1 >= argc) {
+        std::cerr << a << " necesita un valor\n" << kUsage;
+        return 2;
+      }
+      options.arguments.push_back(a);
+      options.arguments.push_back(argv[++i]);
     } else if (a == "--show-secrets") {
       options.showSecrets = true;
     } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
@@ -69,6 +80,8 @@ int main(int argc, char** argv) {
     if (command == "inspect-lesson") return InspectLesson(options);
     if (command == "pack") return PackCourse(options);
     if (command == "call") return Call(options);
+    if (command == "render-scene") return RenderScene(options);
+    if (command == "render-html") return RenderHtml(options);
     std::cerr << "comando desconocido: " << command << "\n" << kUsage;
     return 2;
   } catch (const ToolFailure& f) {

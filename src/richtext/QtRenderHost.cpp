@@ -1,0 +1,461 @@
+#include "richtext/QtRenderHost.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QUrl>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "base/Errors.h"
+#include "base/Picture.h"
+#include "base/Text1252.h"
+#include "richtext/CourseFonts.h"
+
+namespace lectorio {
+
+namespace {
+
+QString FromStored(std::string_view text) { return QString::fromUtf8(Win1252ToUtf8(text)); }
+
+std::function<void(const std::string&)>& LinkOpener() {
+  static std::function<void(const std::string&)> opener;
+  return opener;
+}
+
+QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+// Point sizes beyond this are drawn at this size: a glyph larger than any
+// page is of no use and costs memory.
+constexpr int kMaxDrawnPointSize = 400;
+constexpr qint64 kMaxPictureFileBytes = 64LL << 20;
+
+QImage DecodePictureFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPictureFileBytes) return {};
+  QByteArray data = file.readAll();
+  Bytes bytes(data.begin(), data.end());
+  try {
+    PictureInfo info = ProbePicture(bytes);
+    RgbaImage rgba;
+    if (info.format == PictureFormat::Jpeg) rgba = DecodeJpeg(bytes);
+    else if (info.format == PictureFormat::Bmp) rgba = DecodeBmp(bytes);
+    else if (info.format == PictureFormat::Gif) rgba = DecodeGif(bytes);
+    if (!rgba.Empty()) {
+      QImage img(rgba.pixels.data(), rgba.width, rgba.height, rgba.width * 4, QImage::Format_RGBA8888);
+      return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+  } catch (const LectorioError&) {
+    // Not one of ours: Qt's readers may know it (icons, PNG).
+  }
+  QImageReader reader(path);
+  reader.setAllocationLimit(256);
+  QImage img = reader.read();
+  if (img.isNull()) return {};
+  return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace
+
+QColor ToQColor(TColor colour) {
+  TColor rgb = ColourToRGB(colour);
+  return QColor(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
+}
+
+// ---------------------------------------------------------------------------
+// Drawing.
+
+void QtCanvasBase::Rectangle(const TRect& r, TColor pen, TColor brush) {
+  if (r.Width() <= 0 || r.Height() <= 0) return;
+  QPainter* p = Begin();
+  if (!p) return;
+  if (brush != clNone) p->fillRect(ToQRect(r), ToQColor(brush));
+  if (pen != clNone && pen != brush) {
+    // A one-pixel outline as four filled lines: much cheaper than a stroke.
+    const QColor c = ToQColor(pen);
+    const int w = r.Width(), h = r.Height();
+    p->fillRect(QRect(r.Left, r.Top, w, 1), c);
+    p->fillRect(QRect(r.Left, r.Bottom - 1, w, 1), c);
+    p->fillRect(QRect(r.Left, r.Top, 1, h), c);
+    p->fillRect(QRect(r.Right - 1, r.Top, 1, h), c);
+  } else if (pen != clNone && brush == clNone) {
+    p->setPen(QPen(ToQColor(pen), 0));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
+  }
+  Changed();
+}
+
+void QtCanvasBase::FrameRect(const TRect& r, TColor pen, int penWidth) {
+  if (r.Width() <= 0 || r.Height() <= 0 || pen == clNone) return;
+  QPainter* p = Begin();
+  if (!p) return;
+  QPen qpen(ToQColor(pen), penWidth <= 1 ? 0 : penWidth);
+  qpen.setJoinStyle(Qt::MiterJoin);
+  p->setPen(qpen);
+  p->setBrush(Qt::NoBrush);
+  p->drawRect(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
+  Changed();
+}
+
+void QtCanvasBase::Ellipse(const TRect& r, TColor pen, TColor brush) {
+  if (r.Width() <= 0 || r.Height() <= 0) return;
+  QPainter* p = Begin();
+  if (!p) return;
+  p->setPen(pen == clNone ? QPen(Qt::NoPen) : QPen(ToQColor(pen), 0));
+  p->setBrush(brush == clNone ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brush)));
+  p->drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
+  Changed();
+}
+
+void QtCanvasBase::TextOut(int x, int y, std::string_view text, const TFontSpec& font, TColor color,
+                           TColor background) {
+  QPainter* p = Begin();
+  if (!p) return;
+  const QFont& f = host_.FontFor(font);
+  if (background != clNone)
+    p->fillRect(QRect(x, y, host_.TextWidth(text, font), host_.TextHeight(text, font)), ToQColor(background));
+  if (!text.empty()) {
+    p->setFont(f);
+    p->setPen(ToQColor(color));
+    p->drawStaticText(QPoint(x, y), host_.StaticText(text, font));
+  }
+  Changed();
+}
+
+void QtCanvasBase::DrawPicture(const std::string& path, bool resource, int x, int y, int w, int h, bool scaled) {
+  QImage img = host_.Picture(path, resource);
+  if (img.isNull()) return;
+  QPainter* p = Begin();
+  if (!p) return;
+  if (scaled) {
+    if (w > 0 && h > 0) p->drawImage(QRect(x, y, w, h), img);
+  } else {
+    p->drawImage(QPoint(x, y), img);
+  }
+  Changed();
+}
+
+void QtCanvasBase::DrawButton(const TRect& r, std::string_view caption, const TFontSpec& font) {
+  if (r.Width() <= 0 || r.Height() <= 0) return;
+  QPainter* p = Begin();
+  if (!p) return;
+  QRect q = ToQRect(r);
+  p->fillRect(q, ToQColor(0xFF00000F));
+  p->setPen(QPen(ToQColor(0xFF000014), 0));
+  p->drawLine(q.topLeft(), q.topRight());
+  p->drawLine(q.topLeft(), q.bottomLeft());
+  p->setPen(QPen(ToQColor(0xFF000010), 0));
+  p->drawLine(q.bottomLeft(), q.bottomRight());
+  p->drawLine(q.topRight(), q.bottomRight());
+  p->setFont(host_.FontFor(font));
+  p->setPen(Qt::black);
+  p->drawText(q, Qt::AlignCenter | Qt::TextSingleLine, FromStored(caption));
+  Changed();
+}
+
+void QtCanvasBase::DrawCheckBox(const TRect& r, bool checked, TColor background) {
+  if (r.Width() <= 0 || r.Height() <= 0) return;
+  QPainter* p = Begin();
+  if (!p) return;
+  QRect q = ToQRect(r);
+  if (background != clNone) p->fillRect(q, ToQColor(background));
+  int side = std::min(q.width(), q.height()) - 1;
+  QRect box(q.left() + (q.width() - side) / 2, q.top() + (q.height() - side) / 2, side, side);
+  p->fillRect(box, Qt::white);
+  p->setPen(QPen(ToQColor(0xFF000010), 0));
+  p->setBrush(Qt::NoBrush);
+  p->drawRect(box);
+  if (checked) {
+    p->setPen(QPen(Qt::black, 2));
+    p->drawLine(box.left() + 2, box.center().y(), box.center().x() - 1, box.bottom() - 2);
+    p->drawLine(box.center().x() - 1, box.bottom() - 2, box.right() - 2, box.top() + 2);
+  }
+  Changed();
+}
+
+void QtCanvasBase::CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y, TColor key) {
+  auto* source = dynamic_cast<QtPage*>(&page);
+  if (!source || w <= 0 || h <= 0) return;
+  const QImage& masked = source->Masked(key);
+  QPainter* p = Begin();
+  if (!p || masked.isNull()) return;
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->drawImage(QPoint(x, y), masked, QRect(0, srcTop, w, h));
+  Changed();
+}
+
+// ---------------------------------------------------------------------------
+// Pages and widget surfaces.
+
+void QtPage::CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y, TColor key) {
+  auto* source = dynamic_cast<QtPage*>(&page);
+  if (!source || w <= 0 || h <= 0 || image_.isNull()) return;
+  Release();
+  source->Release();
+  const QImage& from = source->image_;
+  const TColor rgb = ColourToRGB(key);
+  const QRgb keyPixel = qRgb(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
+  // Clip the copy to both images.
+  int sx = 0, sy = srcTop;
+  if (x < 0) { sx -= x; w += x; x = 0; }
+  if (y < 0) { sy -= y; h += y; y = 0; }
+  w = std::min({w, from.width() - sx, image_.width() - x});
+  h = std::min({h, from.height() - sy, image_.height() - y});
+  if (w <= 0 || h <= 0 || sy < 0) return;
+  for (int row = 0; row < h; ++row) {
+    const auto* src = reinterpret_cast<const QRgb*>(from.constScanLine(sy + row)) + sx;
+    auto* dst = reinterpret_cast<QRgb*>(image_.scanLine(y + row)) + x;
+    for (int col = 0; col < w; ++col)
+      if (src[col] != keyPixel) dst[col] = src[col];
+  }
+  maskValid_ = false;
+}
+
+void QtPage::Resize(int w, int h) {
+  Release();
+  w = std::max(0, w);
+  h = std::max(0, h);
+  if (w == 0 || h == 0) {
+    image_ = QImage();
+  } else {
+    image_ = QImage(w, h, QImage::Format_RGB32);
+    image_.setDotsPerMeterX(QtRenderHost::kDotsPerMeter);
+    image_.setDotsPerMeterY(QtRenderHost::kDotsPerMeter);
+  }
+  maskValid_ = false;
+}
+
+void QtPage::SetImage(const QImage& image) {
+  Release();
+  image_ = image.convertToFormat(QImage::Format_RGB32);
+  image_.setDotsPerMeterX(QtRenderHost::kDotsPerMeter);
+  image_.setDotsPerMeterY(QtRenderHost::kDotsPerMeter);
+  maskValid_ = false;
+}
+
+void QtPage::Clear(TColor colour) {
+  Release();
+  if (!image_.isNull()) image_.fill(ToQColor(colour));
+  maskValid_ = false;
+}
+
+QPainter* QtPage::Begin() {
+  if (image_.isNull()) return nullptr;
+  if (!painter_) {
+    painter_ = std::make_unique<QPainter>(&image_);
+    painter_->setRenderHint(QPainter::TextAntialiasing, true);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+  }
+  return painter_.get();
+}
+
+void QtPage::Release() { painter_.reset(); }
+
+const QImage& QtPage::Masked(TColor key) {
+  Release();
+  if (maskValid_ && maskKey_ == key) return masked_;
+  masked_ = image_.convertToFormat(QImage::Format_ARGB32);
+  const TColor rgb = ColourToRGB(key);
+  const QRgb keyPixel = qRgb(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
+  for (int row = 0; row < masked_.height(); ++row) {
+    auto* line = reinterpret_cast<QRgb*>(masked_.scanLine(row));
+    for (int col = 0; col < masked_.width(); ++col)
+      if (line[col] == keyPixel) line[col] = 0;
+  }
+  maskValid_ = true;
+  maskKey_ = key;
+  return masked_;
+}
+
+int QtWidgetCanvas::Width() const { return widget_->width(); }
+int QtWidgetCanvas::Height() const { return widget_->height(); }
+
+void QtWidgetCanvas::Clear(TColor colour) { Rectangle(TRect{0, 0, Width(), Height()}, clNone, colour); }
+
+QPainter* QtWidgetCanvas::Begin() {
+  if (!painter_) widget_->update();
+  return painter_;
+}
+
+// ---------------------------------------------------------------------------
+// The host.
+
+struct QtRenderHost::FontEntry {
+  QFont font;
+  QFontMetrics metrics;
+  std::unordered_map<std::string, int> widths;
+  std::unordered_map<std::string, QStaticText> texts;
+  FontEntry(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device) {}
+};
+
+QtRenderHost::QtRenderHost() : device_(1, 1, QImage::Format_RGB32) {
+  device_.setDotsPerMeterX(kDotsPerMeter);
+  device_.setDotsPerMeterY(kDotsPerMeter);
+  RegisterCourseFonts();
+}
+
+QtRenderHost::~QtRenderHost() = default;
+
+QtRenderHost& QtRenderHost::Shared() {
+  static QtRenderHost host;
+  return host;
+}
+
+QtRenderHost::FontEntry& QtRenderHost::Entry(const TFontSpec& spec) {
+  std::string key = spec.Face;
+  key += '\0';
+  key += std::to_string(spec.Size);
+  key += '\0';
+  key += char('0' + spec.Style);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return *it->second;
+  QFont f(CourseFontFamily(FromStored(spec.Face)));
+  f.setPointSize(std::clamp(spec.Size, 1, kMaxDrawnPointSize));
+  f.setBold((spec.Style & fsBold) != 0);
+  f.setItalic((spec.Style & fsItalic) != 0);
+  f.setUnderline((spec.Style & fsUnderline) != 0);
+  f.setStrikeOut((spec.Style & fsStrikeOut) != 0);
+  f.setStyleStrategy(QFont::PreferAntialias);
+  auto entry = std::make_unique<FontEntry>(f, &device_);
+  FontEntry& ref = *entry;
+  fonts_.emplace(std::move(key), std::move(entry));
+  return ref;
+}
+
+const QFont& QtRenderHost::FontFor(const TFontSpec& font) { return Entry(font).font; }
+
+const QStaticText& QtRenderHost::StaticText(std::string_view text, const TFontSpec& font) {
+  FontEntry& e = Entry(font);
+  std::string key(text);
+  auto it = e.texts.find(key);
+  if (it != e.texts.end()) return it->second;
+  if (e.texts.size() > 20000) e.texts.clear();
+  QStaticText st(FromStored(text));
+  st.setTextFormat(Qt::PlainText);
+  st.setPerformanceHint(QStaticText::AggressiveCaching);
+  st.prepare(QTransform(), e.font);
+  return e.texts.emplace(std::move(key), std::move(st)).first->second;
+}
+
+int QtRenderHost::Ascent(const TFontSpec& font) { return Entry(font).metrics.ascent(); }
+
+int QtRenderHost::TextWidth(std::string_view text, const TFontSpec& font) {
+  FontEntry& e = Entry(font);
+  if (text.size() > 64) return e.metrics.horizontalAdvance(FromStored(text));
+  std::string key(text);
+  auto it = e.widths.find(key);
+  if (it != e.widths.end()) return it->second;
+  if (e.widths.size() > 100000) e.widths.clear();
+  int w = e.metrics.horizontalAdvance(FromStored(text));
+  e.widths.emplace(std::move(key), w);
+  return w;
+}
+
+int QtRenderHost::TextHeight(std::string_view, const TFontSpec& font) {
+  // One line of text: the font's height whatever the characters.
+  return Entry(font).metrics.height();
+}
+
+std::string QtRenderHost::ResolveFile(const std::string& path) {
+  // Markup gives file names in lower case; find the file whatever the case
+  // of its name on disk.
+  QString wanted = FromStored(path);
+  if (QFileInfo::exists(wanted)) return path;
+  QStringList parts = wanted.split(QLatin1Char('/'));
+  QString current = wanted.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QStringLiteral(".");
+  for (const QString& part : parts) {
+    if (part.isEmpty()) continue;
+    QDir dir(current);
+    QString found;
+    if (QFileInfo::exists(dir.filePath(part))) {
+      found = part;
+    } else {
+      const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+      for (const QString& entry : entries)
+        if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+          found = entry;
+          break;
+        }
+    }
+    if (found.isEmpty()) return {};
+    current = dir.filePath(found);
+  }
+  return Utf8ToWin1252(current.toStdString());
+}
+
+QImage QtRenderHost::Picture(const std::string& path, bool resource) {
+  std::string key = (resource ? "res:" : "file:") + path;
+  auto it = pictures_.find(key);
+  if (it != pictures_.end()) return it->second;
+  QImage img;
+  if (resource) {
+    for (const QString& candidate : {QStringLiteral(":/") + FromStored(path), QStringLiteral(":/") + FromStored(path) + QStringLiteral(".bmp"),
+                                     QStringLiteral(":/") + FromStored(path) + QStringLiteral(".png")}) {
+      if (QFile::exists(candidate)) {
+        img = QImage(candidate).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        break;
+      }
+    }
+  } else {
+    std::string resolved = ResolveFile(path);
+    if (!resolved.empty()) img = DecodePictureFile(FromStored(resolved));
+  }
+  if (pictures_.size() > 64) pictures_.clear();
+  pictures_.emplace(std::move(key), img);
+  return img;
+}
+
+bool QtRenderHost::PictureFileSize(const std::string& path, int& w, int& h) {
+  QImage img = Picture(path, false);
+  if (img.isNull()) return false;
+  w = img.width();
+  h = img.height();
+  return true;
+}
+
+void QtRenderHost::ResourcePictureSize(const std::string& name, int& w, int& h) {
+  QImage img = Picture(name, true);
+  if (img.isNull()) throw LectorioError("Recurso no encontrado: " + name, "no bitmap resource named " + name);
+  w = img.width();
+  h = img.height();
+}
+
+std::string QtRenderHost::ProgramFolder() {
+  QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+  return Utf8ToWin1252(dir.toStdString()) + "/";
+}
+
+std::string QtRenderHost::Environment(const std::string& name) {
+  // Markup gives the name in lower case; variables here are usually upper case.
+  const char* value = std::getenv(Win1252ToUtf8(name).c_str());
+  if (!value) value = std::getenv(Win1252ToUtf8(UpperCase1252(name)).c_str());
+  return value ? Utf8ToWin1252(value) : std::string();
+}
+
+std::uint32_t QtRenderHost::TickCount() {
+  if (ticks_) return ticks_();
+  using namespace std::chrono;
+  return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void QtRenderHost::SetLinkOpener(std::function<void(const std::string&)> opener) { LinkOpener() = std::move(opener); }
+
+void QtRenderHost::OpenLink(const std::string& target) {
+  if (LinkOpener()) {
+    LinkOpener()(target);
+    return;
+  }
+  QString text = FromStored(target);
+  QUrl url(text);
+  if (url.scheme().isEmpty()) url = QUrl::fromLocalFile(text);
+  QDesktopServices::openUrl(url);
+}
+
+}  // namespace lectorio

@@ -1,0 +1,149 @@
+#pragma once
+// The host that paints for real: QFont metrics at 96 dots per inch, pages as
+// QImages painted with QPainter, pictures through our own decoders (Qt's
+// readers for the formats we have none for), links opened by the desktop.
+#include <QImage>
+#include <QPainter>
+#include <QStaticText>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "richtext/RenderHost.h"
+
+class QWidget;
+
+namespace lectorio {
+
+class QtRenderHost;
+
+QColor ToQColor(TColor colour);
+
+// Drawing on some QPainter; subclasses say where the painter comes from.
+class QtCanvasBase : public TPage {
+ public:
+  explicit QtCanvasBase(QtRenderHost& host) : host_(host) {}
+
+  void Rectangle(const TRect& r, TColor pen, TColor brush) override;
+  void FrameRect(const TRect& r, TColor pen, int penWidth) override;
+  void Ellipse(const TRect& r, TColor pen, TColor brush) override;
+  void TextOut(int x, int y, std::string_view text, const TFontSpec& font, TColor color, TColor background) override;
+  void DrawPicture(const std::string& path, bool resource, int x, int y, int w, int h, bool scaled) override;
+  void DrawButton(const TRect& r, std::string_view caption, const TFontSpec& font) override;
+  void DrawCheckBox(const TRect& r, bool checked, TColor background) override;
+  void CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y, TColor key) override;
+
+  // For user-drawn items: the painter of this canvas, or null when it
+  // cannot be drawn on now.
+  QPainter* Painter() { return Begin(); }
+
+ protected:
+  virtual QPainter* Begin() = 0;
+  virtual void Changed() {}
+  QtRenderHost& host_;
+};
+
+// An off-screen page (the renderer's, or any image to draw on).
+class QtPage : public QtCanvasBase {
+ public:
+  explicit QtPage(QtRenderHost& host) : QtCanvasBase(host) {}
+  ~QtPage() override { Release(); }
+
+  int Width() const override { return image_.width(); }
+  int Height() const override { return image_.height(); }
+  void Resize(int w, int h) override;
+  void Clear(TColor colour) override;
+  void Release() override;
+  int VisibleBottom() const override { return image_.height(); }
+  // Page to page: a plain pixel loop, no painter and no masked copy.
+  void CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y, TColor key) override;
+
+  // Takes over a picture (a background to render onto, for instance).
+  void SetImage(const QImage& image);
+  const QImage& Image() {
+    Release();
+    return image_;
+  }
+  // The page with every key-coloured pixel transparent (kept until the page changes).
+  const QImage& Masked(TColor key);
+
+ protected:
+  QPainter* Begin() override;
+  void Changed() override { maskValid_ = false; }
+
+ private:
+  QImage image_;
+  std::unique_ptr<QPainter> painter_;
+  QImage masked_;
+  bool maskValid_ = false;
+  TColor maskKey_ = 0;
+};
+
+// A widget's surface: drawn on while the widget paints; any other drawing
+// only asks the widget to paint again.
+class QtWidgetCanvas : public QtCanvasBase {
+ public:
+  QtWidgetCanvas(QtRenderHost& host, QWidget* widget) : QtCanvasBase(host), widget_(widget) {}
+  void BeginPaint(QPainter* painter) { painter_ = painter; }
+  void EndPaint() { painter_ = nullptr; }
+
+  int Width() const override;
+  int Height() const override;
+  void Resize(int, int) override {}
+  void Clear(TColor colour) override;
+  int VisibleBottom() const override { return Height(); }
+
+ protected:
+  QPainter* Begin() override;
+
+ private:
+  QWidget* widget_;
+  QPainter* painter_ = nullptr;
+};
+
+class QtRenderHost : public TRenderHost {
+ public:
+  QtRenderHost();
+  ~QtRenderHost() override;
+
+  std::unique_ptr<TPage> CreatePage() override { return std::make_unique<QtPage>(*this); }
+  int TextWidth(std::string_view text, const TFontSpec& font) override;
+  int TextHeight(std::string_view text, const TFontSpec& font) override;
+  bool PictureFileSize(const std::string& path, int& w, int& h) override;
+  void ResourcePictureSize(const std::string& name, int& w, int& h) override;
+  std::string ProgramFolder() override;
+  std::string Environment(const std::string& name) override;
+  std::uint32_t TickCount() override;
+  void OpenLink(const std::string& target) override;
+
+  const QFont& FontFor(const TFontSpec& font);
+  // The laid-out glyphs of a text in a font, kept for the next time the same
+  // word is drawn.
+  const QStaticText& StaticText(std::string_view text, const TFontSpec& font);
+  int Ascent(const TFontSpec& font);
+  // A decoded picture (file or program resource), cached; null when missing.
+  QImage Picture(const std::string& path, bool resource);
+
+  // Replaceable for tests: the millisecond clock and the desktop's "open".
+  void SetTickSource(std::function<std::uint32_t()> ticks) { ticks_ = std::move(ticks); }
+  static void SetLinkOpener(std::function<void(const std::string&)> opener);
+
+  // The host every label shares.
+  static QtRenderHost& Shared();
+
+  static constexpr int kDotsPerMeter = 3780;  // 96 dots per inch
+
+ private:
+  struct FontEntry;
+  FontEntry& Entry(const TFontSpec& font);
+  std::string ResolveFile(const std::string& path);
+
+  std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts_;
+  std::unordered_map<std::string, QImage> pictures_;
+  QImage device_;
+  std::function<std::uint32_t()> ticks_;
+};
+
+}  // namespace lectorio

@@ -1,0 +1,168 @@
+#include "richtext/QzHtmlLabel2.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QtGlobal>
+
+#include "base/Errors.h"
+
+namespace lectorio {
+
+namespace {
+
+TShiftState ShiftOf(const QMouseEvent* e) {
+  TShiftState s = 0;
+  if (e->modifiers() & Qt::ShiftModifier) s |= 1;
+  if (e->modifiers() & Qt::AltModifier) s |= 2;
+  if (e->modifiers() & Qt::ControlModifier) s |= 4;
+  return s;
+}
+
+TMouseButton ButtonOf(const QMouseEvent* e) {
+  switch (e->button()) {
+    case Qt::RightButton: return TMouseButton::mbRight;
+    case Qt::MiddleButton: return TMouseButton::mbMiddle;
+    default: return TMouseButton::mbLeft;
+  }
+}
+
+}  // namespace
+
+TQzHtmlLabel2::TQzHtmlLabel2(QWidget* parent, TRenderHost& host)
+    : QWidget(parent), color_(0xFF00000F) /* the button-face colour of a plain label */ {
+  renderer_ = std::make_unique<TQzMiniHtml2>(host);
+  normalHandler_ = std::make_unique<TNormalHandler>(renderer_.get());
+  formHandler_ = std::make_unique<TFormElementHandler>(renderer_.get());
+  renderer_->Handlers[0] = normalHandler_.get();
+  renderer_->Handlers[1] = formHandler_.get();
+  surface_ = std::make_unique<QtWidgetCanvas>(QtRenderHost::Shared(), this);
+  renderer_->TargetCanvas = surface_.get();
+  dirty_ = true;
+  dynamic_ = false;
+  SynchroniseSize();
+  setMouseTracking(true);
+  renderer_->Holder.MarkupText = html_;
+  renderer_->OnDynamicUpdate = [this](TQzMiniHtml2&, const std::string&, std::string&) { dynamic_ = true; };
+}
+
+TQzHtmlLabel2::~TQzHtmlLabel2() {
+  renderer_->TargetCanvas = nullptr;
+  renderer_.reset();
+}
+
+void TQzHtmlLabel2::SetHtml(const std::string& markup) {
+  html_ = markup;
+  renderer_->Holder.MarkupText = markup;
+  renderer_->ClearTarget();
+  dirty_ = true;
+  update();
+}
+
+TQzHtmlRec& TQzHtmlLabel2::HtmlEditor() {
+  renderer_->Holder.MarkupText = html_;
+  return renderer_->Holder;
+}
+
+std::string TQzHtmlLabel2::Text() const {
+  std::string s = html_;
+  while (true) {
+    std::size_t lt = s.find('<');
+    if (lt == std::string::npos) break;
+    std::size_t gt = s.find('>', lt + 1);
+    if (gt == std::string::npos) break;
+    s.erase(lt, gt - lt + 1);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+      out += " - ";
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+void TQzHtmlLabel2::SetBorderWidth(std::uint8_t w) {
+  renderer_->BorderWidth = w;
+  update();
+}
+
+void TQzHtmlLabel2::SetBorderColor(TColor c) {
+  renderer_->BorderColor = c;
+  update();
+}
+
+void TQzHtmlLabel2::SetColor(TColor c) {
+  color_ = c;
+  update();
+}
+
+void TQzHtmlLabel2::SetTransparent(bool on) {
+  transparent_ = on;
+  update();
+}
+
+void TQzHtmlLabel2::SetOnDynamicUpdate(TDynamicUpdateEvent e) { renderer_->OnDynamicUpdate = std::move(e); }
+
+TCursorKind TQzHtmlLabel2::Cursor() const {
+  return cursor().shape() == Qt::PointingHandCursor ? TCursorKind::HandPoint : TCursorKind::Default;
+}
+
+void TQzHtmlLabel2::SetCursor(TCursorKind c) {
+  setCursor(c == TCursorKind::HandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TQzHtmlLabel2::SynchroniseSize() {
+  TQzMiniHtml2& r = *renderer_;
+  if (r.LayoutWidth != width() || r.VisibleHeight != height()) dirty_ = true;
+  r.LayoutWidth = width();
+  r.VisibleHeight = height();
+  r.PageColor = color_;
+  r.OffsetX = 0;
+  r.OffsetY = 0;
+}
+
+void TQzHtmlLabel2::paintEvent(QPaintEvent*) {
+  SynchroniseSize();
+  QPainter painter(this);
+  if (!transparent_) painter.fillRect(rect(), ToQColor(color_));
+  if (html_.empty()) return;
+  surface_->BeginPaint(&painter);
+  try {
+    if (renderer_->PageWidth() == 0 || dirty_ || dynamic_) {
+      dynamic_ = false;
+      renderer_->Holder.MarkupText = html_;
+      ++parseCount_;
+      renderer_->LoadHolder();
+      if (dirty_ && autoHeight_ && renderer_->PageHeight() != height()) resize(width(), renderer_->PageHeight());
+      dirty_ = false;
+    } else {
+      renderer_->Blit();
+    }
+  } catch (const LectorioError& e) {
+    // An error cannot leave a paint event; it is reported and the label
+    // keeps what the failed paint left.
+    qWarning("%s", e.Describe().c_str());
+    dirty_ = false;
+  }
+  surface_->EndPaint();
+}
+
+void TQzHtmlLabel2::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  renderer_->MouseMove(this, ShiftOf(e), p.x(), p.y());
+}
+
+void TQzHtmlLabel2::mousePressEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  renderer_->MouseDown(this, ButtonOf(e), ShiftOf(e), p.x(), p.y());
+}
+
+void TQzHtmlLabel2::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  renderer_->MouseUp(this, ButtonOf(e), ShiftOf(e), p.x(), p.y());
+}
+
+}  // namespace lectorio
