@@ -1,6 +1,7 @@
 #include "player/LessonViewer.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDate>
@@ -16,11 +17,15 @@
 
 #include "base/Text1252.h"
 #include "interactivity/PointerKinds.h"
+#include "platform/AnimationPlayer.h"
 #include "platform/Fonts.h"
+#include "platform/MediaPlayer.h"
+#include "platform/TempFiles.h"
 #include "platform/MessageBoxes.h"
 #include "platform/VirtualDisplay.h"
 #include "player/NavigatorPictures.h"
 #include "player/TexturePanel.h"
+#include "richtext/QzHtmlLabel2.h"
 
 namespace lectorio::player {
 
@@ -93,20 +98,53 @@ class FlowBox : public QWidget {
   std::function<void()> onClick_;
 };
 
-// A player that only remembers whether it was asked to play; the scene
-// works without real media (used until the media back-end is given).
-class SilentMedia : public SceneMedia {
+// The scene's players on the platform's media and animation players.
+template <typename Player>
+class PlayerMedia : public SceneMedia {
  public:
-  explicit SilentMedia(Kind kind) : kind_(kind) {}
+  PlayerMedia(Kind kind, std::unique_ptr<Player> player) : kind_(kind), player_(std::move(player)) {}
   Kind MediaKind() const override { return kind_; }
-  void Play() override { playing_ = true; }
-  void Stop() override { playing_ = false; }
+  void Play() override {
+    player_->Play();
+    playing_ = true;
+  }
+  void Stop() override {
+    player_->Stop();
+    playing_ = false;
+  }
   bool Playing() const override { return playing_; }
 
  private:
   Kind kind_;
+  std::unique_ptr<Player> player_;
   bool playing_ = false;
 };
+
+// A video panel's or a sound's player, set as a scene's media are.
+std::unique_ptr<SceneMedia> PlatformMedia(SceneMedia::Kind kind, const QString& file, QWidget* panel) {
+  auto player = platform::CreateMediaPlayer(panel);
+  player->SetStretchToFit(true);
+  player->SetUiMode(QStringLiteral("none"));
+  player->SetEnableContextMenu(false);
+  player->SetAutoStart(false);
+  player->SetURL(file);
+  return std::make_unique<PlayerMedia<platform::MediaPlayer>>(kind, std::move(player));
+}
+
+// A Flash panel's player: set, stopped, scaled, then played.
+std::unique_ptr<SceneMedia> PlatformAnimation(const QString& file, QWidget* panel, bool noScale) {
+  auto player = platform::CreateAnimationPlayer(panel);
+  player->SetMenu(false);
+  player->SetMovie(file);
+  player->Stop();
+  if (noScale) {
+    player->SetScale(QStringLiteral("noScale"));
+    player->SetQuality(1);
+  }
+  auto media = std::make_unique<PlayerMedia<platform::AnimationPlayer>>(SceneMedia::Animation, std::move(player));
+  media->Play();
+  return media;
+}
 
 QColor ColorOf(TColor c) {
   TColor v = ColourToRGB(c);
@@ -343,7 +381,8 @@ void TfrmLessonViewer::ShowScene() {
   fWrongActions = 0;
   if (fScene.Interactivity && fScene.Interactivity->TypeCode() != InteractivityCodes::None && fScene.TimeLimit > 0)
     StartTimeLimit(DaysToMilliseconds(fScene.TimeLimit - static_cast<long long>(fScene.TimeLimit)));
-  raise();
+  // re-assert the stay-on-top state (nothing to do without a window system)
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) window()->raise();
   Post(msgStartScene);
 }
 
@@ -367,8 +406,9 @@ void TfrmLessonViewer::BuildPlacement(int index) {
     control->setGeometry(bounds.adjusted(0, 0, -1, -1));
     const QString file = NewTempFile(QString::fromStdString(Win1252ToUtf8(catalogue::ExtractFileExt(flash->FileName))));
     flash->SaveContentToFile(QFile::encodeName(file).toStdString());
+    const bool noScale = flash->OriginalWidth != p.Width || flash->OriginalHeight != p.Height;
     fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Animation, file, control)
-                                           : std::make_unique<SilentMedia>(SceneMedia::Animation));
+                                           : PlatformAnimation(file, control, noScale));
   } else if (auto* video = dynamic_cast<TRecursoVideo*>(r)) {
     control = new QWidget(pnlCurso);
     control->setAutoFillBackground(true);
@@ -378,22 +418,20 @@ void TfrmLessonViewer::BuildPlacement(int index) {
     const QString file = NewTempFile(QString::fromStdString(Win1252ToUtf8(catalogue::ExtractFileExt(video->FileName))));
     video->SaveContentToFile(QFile::encodeName(file).toStdString(), [] { QCoreApplication::processEvents(); });
     fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Video, file, control)
-                                           : std::make_unique<SilentMedia>(SceneMedia::Video));
+                                           : PlatformMedia(SceneMedia::Video, file, control));
   } else if (auto* text = dynamic_cast<TRecursoVisualTexto*>(r)) {
     auto* panel = new TEZTexturePanel(pnlCurso);
     panel->AlphaBlendColor = ColorOf(text->BackColor);
     panel->AlphaBlend = AlphaOfOpacity(text->Opacity);
-    panel->BorderColor = ColorOf(text->BorderColor);
-    panel->BorderWidth = text->BorderWidth;
-    auto* label = new QLabel(panel);
+    auto* label = new TQzHtmlLabel2(panel);
     label->setObjectName(QStringLiteral("etiquetaTexto"));
     label->setGeometry(0, 0, p.Width, p.Height);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setTextFormat(Qt::RichText);
-    label->setText(ExpandPlaceholders(FromStored(text->Text)));
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    connect(label, &QLabel::linkActivated, this, [this](const QString& href) { GlossaryLinkClicked(href); });
+    label->SetAutoHeight(false);
+    label->SetTransparent(true);
+    label->SetBorderWidth(text->BorderWidth);
+    label->SetBorderColor(text->BorderColor);
+    label->SetHtml(Utf8ToWin1252(ExpandPlaceholders(FromStored(text->Text)).toStdString()));
+    ConnectLessonLabel(*label);
     panel->hide();
     control = panel;
     auto* spoken = dynamic_cast<TRecursoTextoSonido*>(r);
@@ -405,13 +443,13 @@ void TfrmLessonViewer::BuildPlacement(int index) {
         out.close();
       }
       fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Sound, file, nullptr)
-                                             : std::make_unique<SilentMedia>(SceneMedia::Sound));
+                                             : PlatformMedia(SceneMedia::Sound, file, nullptr));
     }
   } else if (auto* sound = dynamic_cast<TRecursoSonido*>(r)) {
     const QString file = NewTempFile(QString::fromStdString(Win1252ToUtf8(catalogue::ExtractFileExt(sound->FileName))));
     sound->SaveContentToFile(QFile::encodeName(file).toStdString(), [] { QCoreApplication::processEvents(); });
     fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Sound, file, nullptr)
-                                           : std::make_unique<SilentMedia>(SceneMedia::Sound));
+                                           : PlatformMedia(SceneMedia::Sound, file, nullptr));
     // a sound resource has no control of its own; its player is the last one added
     control = new QWidget(pnlCurso);
     control->setProperty("soundPlayer", static_cast<int>(fMediaControls.size() - 1));
@@ -503,6 +541,7 @@ void TfrmLessonViewer::ClearScene() {
   placementControls_.clear();
   for (const QString& f : fTempFiles) QFile::remove(f);
   fTempFiles.clear();
+  platform::RemoveTempFiles();
   StopWaitTimer();
   for (auto& c : fInteractivityControls) delete c.data();
   fInteractivityControls.clear();
@@ -580,6 +619,51 @@ void TfrmLessonViewer::closeEvent(QCloseEvent* e) {
   }
   ClearScene();
   e->accept();
+}
+
+void TfrmLessonViewer::ConnectLessonLabel(TQzHtmlLabel2& label) {
+  label.SetOnLinkClicked([this](TMouseSender*, const std::string& href, bool& handled) {
+    // A link names a glossary entry; it is never handed to the desktop,
+    // found or not (a number is nothing to open).
+    handled = true;
+    GlossaryLinkClicked(QString::fromStdString(Win1252ToUtf8(href)));
+  });
+  label.SetOnUserDefinedUpdate([this](aUserDefined&, const std::string& id, const std::string& type, int& width,
+                                      int& height, std::string&, std::string&, std::string&) {
+    if (type != "img") return;
+    bool ok = false;
+    const int n = QString::fromStdString(id).toInt(&ok);
+    const TLessonImagesItem* item = ok ? fLesson.Images.FindByNumber(n) : nullptr;
+    if (item && !item->Picture.Empty()) {
+      width = item->Picture.Width();
+      height = item->Picture.Height();
+    } else {
+      width = 60;
+      height = 12;
+    }
+  });
+  label.SetOnUserDefinedDraw([this](aUserDefined&, const std::string& id, const std::string& type, TCanvas& canvas,
+                                    const lectorio::TRect& rect, const std::string&, const std::string&,
+                                    const std::string&) { DrawLessonImage(fLesson, id, type, canvas, rect); });
+}
+
+void DrawLessonImage(const TLeccion& lesson, const std::string& id, const std::string& type, TCanvas& canvas,
+                     const lectorio::TRect& rect) {
+  if (type != "img") return;
+  bool ok = false;
+  const int n = QString::fromStdString(id).toInt(&ok);
+  const TLessonImagesItem* item = ok ? lesson.Images.FindByNumber(n) : nullptr;
+  if (item && !item->Picture.Empty()) {
+    try {
+      canvas.DrawImage(rect.Left, rect.Top, item->Picture.Decode());
+      return;
+    } catch (const LectorioError&) {
+    }
+  }
+  TFontSpec font;
+  font.Face = "Arial";
+  font.Size = 7;
+  canvas.TextOut(rect.Left, rect.Top, "[Img.Falta]", font, clRed, clNone);
 }
 
 void TfrmLessonViewer::GlossaryLinkClicked(const QString& href) {
@@ -728,12 +812,7 @@ QString TfrmLessonViewer::ExpandPlaceholders(const QString& text) const {
 }
 
 QString TfrmLessonViewer::NewTempFile(const QString& extension) {
-  static int counter = 0;
-  const QString dir = QDir::tempPath();
-  QString name;
-  do {
-    name = QDir(dir).filePath(QStringLiteral("zodl_%1%2").arg(++counter).arg(extension));
-  } while (QFile::exists(name));
+  const QString name = platform::NewTempFile(extension);
   fTempFiles.push_back(name);
   return name;
 }

@@ -17,7 +17,17 @@
 #include "platform/Clock.h"
 #include "player/TexturePanel.h"
 
+namespace lectorio {
+class TQzHtmlLabel2;
+class TCanvas;
+}
+
 namespace lectorio::player {
+
+// Draws lesson image n for an "img" user item of a text, or "[Img.Falta]" in
+// red Arial 7 when the lesson has no such image.
+void DrawLessonImage(const document::TLeccion& lesson, const std::string& id, const std::string& type,
+                     TCanvas& canvas, const lectorio::TRect& rect);
 
 
 
@@ -101,6 +111,8 @@ class TfrmLessonViewer : public QWidget {
   // Handles a key as the window's key preview does; true when consumed.
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void GlossaryLinkClicked(const QString& href);
+  // Gives a text label of the lesson its link and picture handlers.
+  void ConnectLessonLabel(TQzHtmlLabel2& label);
 
   void Post(WindowMessage message, int lParam = 0);
   // The services the tasks and the feedback use.

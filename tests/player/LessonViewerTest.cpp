@@ -13,6 +13,7 @@
 #include "interactivity/PointerKinds.h"
 #include "platform/Clock.h"
 #include "player/LessonViewer.h"
+#include "richtext/QzHtmlLabel2.h"
 #include "screens/ScreenContentCodecImpl.h"
 
 namespace lectorio::player {
@@ -285,9 +286,9 @@ TEST_F(LessonWindow, FlowBoxesAndPlaceholders) {
   QTest::mouseClick(viewer_->PlacementControl(1), Qt::LeftButton);
   EXPECT_EQ(viewer_->fSceneIndex, 2);
   Pump();
-  auto* label = viewer_->PlacementControl(0)->findChild<QLabel*>();
+  auto* label = viewer_->PlacementControl(0)->findChild<TQzHtmlLabel2*>();
   ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text(), QStringLiteral("Escena 3 de 3: Mi lección"));
+  EXPECT_EQ(label->Html(), "Escena 3 de 3: Mi lecci\xF3n");
 }
 
 TEST_F(LessonWindow, InteractivityLayerPlacesTheTaskControls) {

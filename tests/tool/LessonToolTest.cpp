@@ -241,3 +241,28 @@ TEST(DemoCourse, PacksAndCoversEveryResourceClassAndTaskKind) {
 
 }  // namespace
 }  // namespace lectorio
+
+namespace lectorio {
+namespace {
+
+// A scene drawn offscreen as the player builds it.
+TEST(RenderScene, DrawsADemoSceneAsThePlayerShowsIt) {
+  test::ScratchDir dir;
+  const std::string spec = std::string(LECTORIO_SOURCE_DIR) + "/examples/demo/course.json";
+  ASSERT_EQ(RunCommand(ShellQuote(kTool) + " pack " + ShellQuote(spec) + " " + ShellQuote(dir.Path().string())).exitCode, 0);
+  const std::string lesson = (dir / "Leccion01.LEC").string();
+  const std::string png = (dir / "escena.png").string();
+  auto r = RunCommand(ShellQuote(kTool) + " render-scene " + ShellQuote(lesson) + " 0 " + ShellQuote(png));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  Bytes file = test::ReadFileBytes(png);
+  ASSERT_GT(file.size(), 24u);
+  EXPECT_EQ(std::string(file.begin() + 1, file.begin() + 4), "PNG");
+  auto be32 = [&](std::size_t at) { return (file[at] << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3]; };
+  EXPECT_EQ(be32(16), 800) << "the stage of a lesson in 800 x 600";
+  EXPECT_EQ(be32(20), 600);
+  EXPECT_EQ(RunCommand(ShellQuote(kTool) + " render-scene " + ShellQuote(lesson) + " 99 " + ShellQuote(png)).exitCode, 1);
+  EXPECT_EQ(RunCommand(ShellQuote(kTool) + " render-scene " + ShellQuote(lesson) + " x " + ShellQuote(png)).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace lectorio

@@ -12,6 +12,7 @@
 #include "interactivity/InteractivityKinds.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
+#include "platform/MediaPlayer.h"
 #include "platform/MessageBoxes.h"
 #include "platform/VirtualDisplay.h"
 #include "player/LessonViewer.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  lectorio::platform::ConfigureMediaBackend();
   lectorio::platform::ConfigureDisplayScaling(argc, argv);
   lectorio::platform::Application app(argc, argv);
   lectorio::platform::RegisterCourseFonts();

@@ -12,6 +12,7 @@
 #include "base/Text1252.h"
 #include "document/Lesson.h"
 #include "platform/Fonts.h"
+#include "platform/MediaPlayer.h"
 #include "player/LessonViewer.h"
 
 namespace lectorio::tool {
@@ -34,6 +35,7 @@ int RenderScene(const Options& options) {
     throw ToolFailure(1, "La lección tiene " + std::to_string(lesson.SceneCount()) + " escenas.");
 
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  platform::ConfigureMediaBackend();
   static int argc = 1;
   static char name[] = "lectorio-tool";
   static char* argv[] = {name, nullptr};

@@ -1,0 +1,122 @@
+#pragma once
+// The player of Flash movies (Flash resources and the drag-and-drop video
+// task). What the scene and the task set and call:
+//
+//   create          on a panel it fills
+//   SetMenu         off: no context menu
+//   SetMovie        the temporary file's full path: the movie is loaded
+//   Stop / Play     stand still on the current frame / run from it
+//   SetScale        "noScale": the movie keeps its own size in the panel
+//   SetQuality      1, set together with "noScale"
+//   SetLoop         off: the movie stops on its last frame
+//   SetAlignMode    15
+//   GotoFrame       frame number, 0 for the first
+//   CurrentFrame    the frame shown now
+//   TotalFrames     the number of frames of the movie
+//   TargetProperty  target "/", property 8 (width) or 9 (height): the
+//                   movie's own size as text, with a point as separator
+//
+// There is no Flash runtime on this platform: the movie is not drawn and its
+// panel stays empty (what lies beneath shows through), but the header of the
+// file gives the real frame count, frame rate and size, and the frames are
+// counted along as the movie "plays", so a scene or a task that uses the
+// player keeps working.
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace lectorio::platform {
+
+class AnimationPlayer {
+ public:
+  virtual ~AnimationPlayer() = default;
+  virtual void SetMenu(bool on) = 0;
+  virtual void SetMovie(const QString& path) = 0;
+  virtual void Stop() = 0;
+  virtual void Play() = 0;
+  virtual void SetScale(const QString& mode) = 0;
+  virtual void SetQuality(int quality) = 0;
+  virtual void SetLoop(bool on) = 0;
+  virtual void SetAlignMode(int mode) = 0;
+  virtual void GotoFrame(int frame) = 0;
+  virtual int CurrentFrame() const = 0;
+  virtual int TotalFrames() const = 0;
+  virtual QString TargetProperty(const QString& target, int property) const = 0;
+};
+
+// Property numbers of TargetProperty.
+inline constexpr int kPropertyWidth = 8;
+inline constexpr int kPropertyHeight = 9;
+
+// Makes a player filling the panel; the caller owns it, and its widget goes
+// with it. Goes through the factory below when one is installed.
+std::unique_ptr<AnimationPlayer> CreateAnimationPlayer(QWidget* panel);
+
+// Replaces the way players are made (tests); an empty function restores the
+// empty-panel player.
+using AnimationPlayerFactory = std::function<std::unique_ptr<AnimationPlayer>(QWidget* panel)>;
+void SetAnimationPlayerFactory(AnimationPlayerFactory factory);
+
+// What the header of a Flash movie file says. Uncompressed ("FWS") and
+// zlib-compressed ("CWS") movies are read; anything else is not valid.
+struct MovieHeader {
+  bool valid = false;
+  int version = 0;
+  double width = 0;      // pixels (the file stores twentieths of a pixel)
+  double height = 0;
+  double frameRate = 0;  // frames per second
+  int frameCount = 0;
+};
+MovieHeader ReadMovieHeader(const QByteArray& fileStart);
+MovieHeader ReadMovieHeaderFromFile(const QString& path);
+
+// The player without a Flash runtime: an empty, see-through panel. The
+// timeline runs on the program's clock (platform/Clock.h).
+class EmptyAnimationPlayer : public AnimationPlayer {
+ public:
+  explicit EmptyAnimationPlayer(QWidget* panel);
+  ~EmptyAnimationPlayer() override;
+
+  void SetMenu(bool on) override;
+  void SetMovie(const QString& path) override;
+  void Stop() override;
+  void Play() override;
+  void SetScale(const QString& mode) override { scale_ = mode; }
+  void SetQuality(int quality) override { quality_ = quality; }
+  void SetLoop(bool on) override { loop_ = on; }
+  void SetAlignMode(int mode) override { alignMode_ = mode; }
+  void GotoFrame(int frame) override;
+  int CurrentFrame() const override { return frame_; }
+  int TotalFrames() const override;
+  QString TargetProperty(const QString& target, int property) const override;
+
+  bool Menu() const { return menu_; }
+  QString Movie() const { return movie_; }
+  bool IsPlaying() const { return playing_; }
+  QString Scale() const { return scale_; }
+  int Quality() const { return quality_; }
+  bool Loop() const { return loop_; }
+  int AlignMode() const { return alignMode_; }
+  const MovieHeader& Header() const { return header_; }
+  // The empty panel (null once its parent has gone).
+  QWidget* Panel() const;
+
+ private:
+  void ScheduleNextFrame();
+  void NextFrame();
+
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool menu_ = true;
+  QString movie_;
+  bool playing_ = false;
+  QString scale_ = QStringLiteral("showAll");
+  int quality_ = 1;
+  bool loop_ = true;
+  int alignMode_ = 0;
+  int frame_ = 0;
+  MovieHeader header_;
+};
+
+}  // namespace lectorio::platform

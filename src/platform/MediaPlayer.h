@@ -1,0 +1,135 @@
+#pragma once
+// The media player of video and sound resources and of the audio of spoken
+// texts. The lesson window only ever hands it a temporary file and then
+// plays and stops it; the interface below is all it uses, in this order:
+//
+//   create            on a panel it fills (video), or with no panel (sound:
+//                     nothing is shown, the sound still plays)
+//   SetStretchToFit   on: the video is scaled to the panel
+//   SetUiMode         "none": no controls, no status bar
+//   SetEnableContextMenu  off: right-clicks do nothing
+//   SetAutoStart      off: setting the file does not start playback
+//   SetURL            the temporary file's full path: opened and held ready
+//   Play / Stop       from the scene start, the scene tear-down and the
+//                     voice switch
+//
+// Nobody checks whether a call worked: a file that cannot be played shows
+// nothing and reports nothing.
+//
+// Real players run on Qt Multimedia with the GStreamer back-end; call
+// ConfigureMediaBackend() in main before any multimedia object exists.
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QVideoFrame;
+
+namespace lectorio::platform {
+
+class MediaPlayer {
+ public:
+  virtual ~MediaPlayer() = default;
+  virtual void SetStretchToFit(bool on) = 0;
+  virtual void SetUiMode(const QString& mode) = 0;
+  virtual void SetEnableContextMenu(bool on) = 0;
+  virtual void SetAutoStart(bool on) = 0;
+  virtual void SetURL(const QString& path) = 0;
+  virtual void Play() = 0;
+  virtual void Stop() = 0;
+};
+
+// Makes a player: with a panel, for video, drawn in a child widget that
+// fills the panel and goes with it; without one, for sound only. The caller
+// owns the player. Goes through the factory below when one is installed.
+std::unique_ptr<MediaPlayer> CreateMediaPlayer(QWidget* panel);
+
+// Replaces the way players are made (tests of the lesson window count calls
+// instead of playing); an empty function restores the real players.
+using MediaPlayerFactory = std::function<std::unique_ptr<MediaPlayer>(QWidget* panel)>;
+void SetMediaPlayerFactory(MediaPlayerFactory factory);
+
+// Chooses the GStreamer back-end of Qt Multimedia (the other one crashes
+// when there is no audio device). Must run before the first multimedia
+// object of the process is made; main calls it first thing.
+void ConfigureMediaBackend();
+
+// The widget a video is drawn in: the latest frame, scaled into the widget
+// (keeping its proportions, centred) when stretching, at its own size
+// (shrunk only when it does not fit) otherwise; black around it and before
+// the first frame. Made as a child of a panel, it keeps filling the panel.
+class VideoSurface : public QWidget {
+ public:
+  explicit VideoSurface(QWidget* parent = nullptr);
+  ~VideoSurface() override;
+
+  void ShowFrame(const QVideoFrame& frame);
+  // Forgets the frame shown: black again.
+  void Clear();
+  void SetStretchToFit(bool on);
+  bool StretchToFit() const { return stretch_; }
+  // Frames received since made or cleared, and the latest one (null before
+  // the first).
+  int FramesReceived() const { return frames_; }
+  QImage LatestFrame() const;
+  // Where the latest frame is drawn inside the widget (empty without one).
+  QRect FrameRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool stretch_ = false;
+  int frames_ = 0;
+  std::unique_ptr<QVideoFrame> frame_;
+};
+
+// The real player, with what it is doing for those who need to know
+// (tests, diagnostics); the lesson window uses only MediaPlayer.
+class QtMediaPlayer : public MediaPlayer {
+ public:
+  explicit QtMediaPlayer(QWidget* panel);
+  ~QtMediaPlayer() override;
+
+  void SetStretchToFit(bool on) override;
+  void SetUiMode(const QString& mode) override;
+  void SetEnableContextMenu(bool on) override;
+  void SetAutoStart(bool on) override;
+  void SetURL(const QString& path) override;
+  void Play() override;
+  void Stop() override;
+
+  bool StretchToFit() const;
+  QString UiMode() const { return uiMode_; }
+  bool EnableContextMenu() const { return contextMenu_; }
+  bool AutoStart() const { return autoStart_; }
+  QString URL() const { return url_; }
+
+  enum class State { Stopped, Playing, Paused };
+  State PlaybackState() const;
+  bool IsPlaying() const { return PlaybackState() == State::Playing; }
+  // Milliseconds into the file.
+  qint64 Position() const;
+  // The file was opened and can be played (or is playing, or ended).
+  bool IsLoaded() const;
+  // The file could not be opened or decoded.
+  bool HasError() const;
+  QString ErrorText() const;
+  // Sound goes to an audio device; false when the machine has none and the
+  // sound is decoded and dropped at the pace of the clock instead.
+  bool HasAudioDevice() const;
+  // The widget the video is drawn in; null for a sound player.
+  VideoSurface* Surface() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool stretch_ = false;
+  QString uiMode_ = QStringLiteral("full");
+  bool contextMenu_ = true;
+  bool autoStart_ = true;
+  QString url_;
+};
+
+}  // namespace lectorio::platform
