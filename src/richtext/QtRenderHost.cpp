@@ -142,6 +142,15 @@ void QtCanvasBase::DrawPicture(const std::string& path, bool resource, int x, in
   Changed();
 }
 
+void QtCanvasBase::DrawImage(int x, int y, const RgbaImage& image) {
+  if (image.Empty()) return;
+  QPainter* p = Begin();
+  if (!p) return;
+  QImage img(image.pixels.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888);
+  p->drawImage(QPoint(x, y), img);
+  Changed();
+}
+
 void QtCanvasBase::DrawButton(const TRect& r, std::string_view caption, const TFontSpec& font) {
   if (r.Width() <= 0 || r.Height() <= 0) return;
   QPainter* p = Begin();

@@ -31,6 +31,7 @@ class QtCanvasBase : public TPage {
   void Ellipse(const TRect& r, TColor pen, TColor brush) override;
   void TextOut(int x, int y, std::string_view text, const TFontSpec& font, TColor color, TColor background) override;
   void DrawPicture(const std::string& path, bool resource, int x, int y, int w, int h, bool scaled) override;
+  void DrawImage(int x, int y, const RgbaImage& image) override;
   void DrawButton(const TRect& r, std::string_view caption, const TFontSpec& font) override;
   void DrawCheckBox(const TRect& r, bool checked, TColor background) override;
   void CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y, TColor key) override;

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "base/Colour.h"
+#include "base/Picture.h"
+#include "base/Rect.h"
 
 namespace lectorio {
 
@@ -24,14 +26,8 @@ struct TFontSpec {
   bool operator==(const TFontSpec&) const = default;
 };
 
-// Rectangles as the classic canvas calls take them: Right and Bottom are
-// one past the last pixel.
-struct TRect {
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
-  int Width() const { return Right - Left; }
-  int Height() const { return Bottom - Top; }
-  bool operator==(const TRect&) const = default;
-};
+// Rectangles (TRect, base/Rect.h) as the classic canvas calls take them:
+// Right and Bottom are one past the last pixel.
 
 enum class TCursorKind { Default, HandPoint };
 
@@ -62,6 +58,10 @@ class TCanvas {
   // A picture from a file or a program resource, at its natural size or
   // scaled to w x h (when scaled is set). Opaque.
   virtual void DrawPicture(const std::string& path, bool resource, int x, int y, int w, int h, bool scaled) = 0;
+  // Decoded pixels (a lesson's picture) at their natural size, top-left at
+  // (x, y); transparent pixels leave the canvas as it is. Canvases that do
+  // not paint (layout measuring) ignore it.
+  virtual void DrawImage(int x, int y, const RgbaImage& image) {}
   // A push button face: raised flat edge, caption centred on one line.
   virtual void DrawButton(const TRect& r, std::string_view caption, const TFontSpec& font) = 0;
   // A flat check box filling the rectangle.
