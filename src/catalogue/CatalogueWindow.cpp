@@ -20,6 +20,8 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
 #include "platform/VirtualDisplay.h"
+#include "server/HttpClient.h"
+#include "server/ServerCommands.h"
 
 namespace lectorio::catalogue {
 
@@ -217,8 +219,9 @@ void TfrmLectorio::FormClose() {
   if (closed_) return;
   closed_ = true;
   platform::SetDisplayMode(fSavedScreenWidth, fSavedScreenHeight);
-  // A tracked course tells the server that the learner left (with the
-  // server-linked catalogue).
+  // A tracked course tells the server that the learner left; the answer is
+  // not looked at.
+  if (CurrentCourse && CurrentCourse->ServerTracking) Logout(SharedHttpClient(), CurrentCourse->BaseUrl);
 }
 
 void TfrmLectorio::showEvent(QShowEvent* event) {

@@ -16,6 +16,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/VirtualDisplay.h"
 #include "player/LessonViewer.h"
+#include "server/HttpClient.h"
 #include "screens/ScreenContentCodecImpl.h"
 
 namespace {
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
   lectorio::platform::RegisterCourseFonts();
   lectorio::interactivity::InstallInteractivityKinds();
   lectorio::screens::InstallScreenContentCodec();
+  // While a server request runs, the windows keep painting and answering.
+  lectorio::SharedHttpClient().SetWaitHook([](const std::function<bool()>& finished) {
+    while (!finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  });
   if (courseDir.isEmpty()) courseDir = QCoreApplication::applicationDirPath();
   courseDir = QFileInfo(courseDir).absoluteFilePath();
 
