@@ -23,6 +23,7 @@
 #include "platform/TempFiles.h"
 #include "platform/MessageBoxes.h"
 #include "platform/VirtualDisplay.h"
+#include "player/GlossaryWindows.h"
 #include "player/NavigatorPictures.h"
 #include "player/TexturePanel.h"
 #include "richtext/QzHtmlLabel2.h"
@@ -607,7 +608,8 @@ void TfrmLessonViewer::btTextoClick() {
 }
 
 void TfrmLessonViewer::btGlosarioClick() {
-  // the glossary search window comes with the glossary windows
+  TfrmGlosarySearch search(fLesson, this);
+  search.exec();
 }
 
 void TfrmLessonViewer::btSalirClick() { close(); }
@@ -628,23 +630,7 @@ void TfrmLessonViewer::ConnectLessonLabel(TQzHtmlLabel2& label) {
     handled = true;
     GlossaryLinkClicked(QString::fromStdString(Win1252ToUtf8(href)));
   });
-  label.SetOnUserDefinedUpdate([this](aUserDefined&, const std::string& id, const std::string& type, int& width,
-                                      int& height, std::string&, std::string&, std::string&) {
-    if (type != "img") return;
-    bool ok = false;
-    const int n = QString::fromStdString(id).toInt(&ok);
-    const TLessonImagesItem* item = ok ? fLesson.Images.FindByNumber(n) : nullptr;
-    if (item && !item->Picture.Empty()) {
-      width = item->Picture.Width();
-      height = item->Picture.Height();
-    } else {
-      width = 60;
-      height = 12;
-    }
-  });
-  label.SetOnUserDefinedDraw([this](aUserDefined&, const std::string& id, const std::string& type, TCanvas& canvas,
-                                    const lectorio::TRect& rect, const std::string&, const std::string&,
-                                    const std::string&) { DrawLessonImage(fLesson, id, type, canvas, rect); });
+  ConnectLessonPictures(label, fLesson);
 }
 
 void DrawLessonImage(const TLeccion& lesson, const std::string& id, const std::string& type, TCanvas& canvas,
@@ -674,8 +660,12 @@ void TfrmLessonViewer::GlossaryLinkClicked(const QString& href) {
     ShowMessagePanel(QStringLiteral("No se ha encontrado la información solicitada."));
     return;
   }
-  if (glossaryPresenter_) glossaryPresenter_(FromStored(entry->Term), FromStored(entry->Definition));
-  else platform::ShowInfoBox(FromStored(entry->Term) + QStringLiteral("\r") + FromStored(entry->Definition));
+  if (glossaryPresenter_) {
+    glossaryPresenter_(FromStored(entry->Term), FromStored(entry->Definition));
+    return;
+  }
+  TfrmGlosarioShow term(fLesson, FromStored(entry->Term), entry->Definition, ColorOf(fLesson.GlossaryFont.BackColor), this);
+  term.exec();
 }
 
 bool TfrmLessonViewer::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {

@@ -1,0 +1,84 @@
+// The glossary windows: the search order, keys, the term window's title.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTest>
+
+#include "document/Lesson.h"
+#include "player/GlossaryWindows.h"
+#include "richtext/QzHtmlLabel2.h"
+
+namespace lectorio::player {
+namespace {
+
+class GlossarySearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lesson_.Glossary.AddEntry(1, "Barra", "<b>barra</b>");
+    lesson_.Glossary.AddEntry(2, "Abrir barra", "abrir");
+    lesson_.Glossary.AddEntry(3, "Barrer", "barrer <user type=\"img\" id=\"9\">");
+    window_ = std::make_unique<TfrmGlosarySearch>(lesson_);
+    window_->show();
+  }
+  QStringList Titles() const {
+    QStringList out;
+    for (int i = 0; i < window_->lstTitles->count(); ++i) out << window_->lstTitles->item(i)->text();
+    return out;
+  }
+  document::TLeccion lesson_;
+  std::unique_ptr<TfrmGlosarySearch> window_;
+};
+
+TEST_F(GlossarySearch, TitlesThatBeginWithTheTextComeFirst) {
+  EXPECT_EQ(Titles(), (QStringList{"Abrir barra", "Barra", "Barrer"}));
+  EXPECT_EQ(window_->lblTitulo->text(), QStringLiteral("Abrir barra"));
+  window_->edtSearch->setText(QStringLiteral("bar"));
+  EXPECT_EQ(Titles(), (QStringList{"Barra", "Barrer", "Abrir barra"}));
+  window_->edtSearch->setText(QStringLiteral("zzz"));
+  EXPECT_TRUE(Titles().isEmpty());
+  EXPECT_TRUE(window_->lblTitulo->text().isEmpty());
+  EXPECT_EQ(window_->html->Html(), "");
+  EXPECT_EQ(window_->LastShown(), -1);
+}
+
+TEST_F(GlossarySearch, RefiningKeepsTheSelectionWithoutShowingItAgain) {
+  window_->edtSearch->setText(QStringLiteral("b"));
+  window_->lstTitles->setCurrentRow(1);  // "Barrer"
+  QTest::mouseClick(window_->lstTitles->viewport(), Qt::LeftButton, {},
+                    window_->lstTitles->visualItemRect(window_->lstTitles->item(1)).center());
+  ASSERT_EQ(window_->lblTitulo->text(), QStringLiteral("Barrer"));
+  const int shown = window_->DefinitionsShown();
+  window_->edtSearch->setText(QStringLiteral("barr"));
+  EXPECT_EQ(window_->lstTitles->currentItem()->text(), QStringLiteral("Barrer"));
+  EXPECT_EQ(window_->DefinitionsShown(), shown) << "still selected: not shown again";
+}
+
+TEST_F(GlossarySearch, UpAndDownMoveAndAreAlwaysConsumed) {
+  auto press = [&](int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    return QCoreApplication::sendEvent(window_->edtSearch, &e) && e.isAccepted();
+  };
+  ASSERT_EQ(window_->lstTitles->currentRow(), 0);
+  press(Qt::Key_Up);
+  EXPECT_EQ(window_->lstTitles->currentRow(), 0) << "Up at the first changes nothing";
+  press(Qt::Key_Down);
+  press(Qt::Key_Down);
+  EXPECT_EQ(window_->lblTitulo->text(), QStringLiteral("Barrer"));
+  press(Qt::Key_Down);
+  EXPECT_EQ(window_->lstTitles->currentRow(), 2) << "Down at the last changes nothing";
+  EXPECT_TRUE(window_->edtSearch->text().isEmpty()) << "the keys never reached the edit";
+}
+
+TEST(GlossaryTerm, LongTitlesAreDrawnSmaller) {
+  document::TLeccion lesson;
+  TfrmGlosarioShow shortTitle(lesson, QStringLiteral("Ventana"), "una ventana", Qt::white);
+  EXPECT_EQ(shortTitle.Tema->font().pixelSize(), 19);
+  TfrmGlosarioShow longTitle(lesson, QStringLiteral("Un título larguísimo que no cabe en la etiqueta del tema"), "x",
+                             Qt::white);
+  EXPECT_EQ(longTitle.Tema->font().pointSize(), 10);
+  EXPECT_EQ(longTitle.Contents->Html(), "x");
+  EXPECT_EQ(longTitle.size(), QSize(396, 195));
+}
+
+}  // namespace
+}  // namespace lectorio::player
