@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Scene changes against painting an already built scene, in the same run.
+# Last line: "ratio R" (time per change over time per paint). NO_VIDEO=1
+# places a picture where the video would be, to see what the video costs.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD_DIR="${LECTORIO_BUILD_DIR:-build}"
+cmake --build "$BUILD_DIR" --target bench_scene_switch >/dev/null
+WORK="$BUILD_DIR/bench-data"
+mkdir -p "$WORK"
+VIDEO="$WORK/scene-switch.mp4"
+[ -f "$VIDEO" ] || ffmpeg -v error -y -f lavfi -i "testsrc=size=160x120:rate=10:duration=2" -c:v libx264 -pix_fmt yuv420p "$VIDEO"
+"$BUILD_DIR/bench/bench_scene_switch" "$VIDEO" 2>/dev/null
