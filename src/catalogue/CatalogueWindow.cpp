@@ -284,10 +284,9 @@ void TfrmLectorio::btVisualizarClick() {
   bool enableAgain = true;
   const int kind = node->NodeKind;
   if (kind >= NodeKinds::Lesson && kind <= NodeKinds::LessonCompleted) {
-    enableAgain = false;
-    PlayLesson(node);
-    enableAgain = !btVisualizar->property("lessonFailed").toBool();
-    btVisualizar->setProperty("lessonFailed", false);
+    // a lesson archive that fails to read leaves the button disabled until
+    // the selection changes
+    enableAgain = PlayLesson(node);
   } else if (kind == NodeKinds::EvaluativeQuestionnaire) {
     // fetched from the course server (with the server-linked catalogue)
   } else if (kind == NodeKinds::Material) {
@@ -299,15 +298,15 @@ void TfrmLectorio::btVisualizarClick() {
   if (enableAgain) btVisualizar->setEnabled(true);
 }
 
-void TfrmLectorio::PlayLesson(CatalogueNode* node) {
+bool TfrmLectorio::PlayLesson(CatalogueNode* node) {
   auto* entry = node->ObjectAs<TLeccion>();
-  if (!entry) return;
+  if (!entry) return true;
   ShowLoading();
   const QString path = LessonArchivePath(courseDir_, entry->FileName);
   if (path.isEmpty() || !QFileInfo(path).isFile()) {
     platform::ShowErrorBox(QStringLiteral("La lección seleccionada no se encuentra disponible."));
     CloseLoading();
-    return;
+    return true;
   }
   auto lesson = std::make_unique<document::TLeccion>();
   try {
@@ -319,11 +318,9 @@ void TfrmLectorio::PlayLesson(CatalogueNode* node) {
     if (loading_) loading_->hide();
     platform::ShowErrorBox("Hay un error en la lección y no se puede mostrar.\r" + e.Message());
     CloseLoading();
-    // The failure goes on to the top-level handler too; the button stays
-    // disabled until the selection changes.
-    btVisualizar->setProperty("lessonFailed", true);
+    // The failure goes on to the top-level handler too.
     platform::Application::ReportException(std::current_exception());
-    return;
+    return false;
   }
   QCoreApplication::postEvent(this, new QEvent(HideRequest));
   if (loading_) loading_->repaint();
@@ -348,6 +345,7 @@ void TfrmLectorio::PlayLesson(CatalogueNode* node) {
   // A hide request still queued (a viewer that returned at once) is spent now.
   QCoreApplication::sendPostedEvents(this, HideRequest);
   window()->show();
+  return true;
 }
 
 void TfrmLectorio::OpenMaterial(CatalogueNode* node) {

@@ -94,7 +94,8 @@ class TfrmLectorio : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void PlayLesson(CatalogueNode* node);
+  // False when the lesson archive failed to read.
+  bool PlayLesson(CatalogueNode* node);
   void OpenMaterial(CatalogueNode* node);
   void OpenExternal(CatalogueNode* node);
   void ShowLoading();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/DateTime.h"
+#include "base/FileNames.h"
 #include "base/Picture.h"
 
 namespace lectorio::catalogue {
@@ -134,10 +135,5 @@ class TMateriales : public TCatalogueObject {
 // make an empty last line.
 std::vector<std::string> SplitLines(const std::string& text);
 
-// The extension of a file name: the part from the last dot of its last path
-// component, dot included; empty when there is none.
-std::string ExtractFileExt(const std::string& fileName);
-// The last path component of a stored name (either slash, or after a drive).
-std::string ExtractFileName(const std::string& fileName);
 
 }  // namespace lectorio::catalogue

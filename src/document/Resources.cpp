@@ -195,34 +195,50 @@ void TRecursoPantalla::WriteCompact(MemoryStream& s) const {
 
 // --- media ---
 
+// The media fields of video, Flash and sound records: a flag byte, the file
+// name and a date-time.
+namespace {
+
+void ReadMediaPart(MemoryStream& s, std::uint8_t& flag, std::string& fileName, TDateTime& time) {
+  flag = ReadUInt8(s);
+  fileName = ReadString(s);
+  time = ReadDateTime(s);
+}
+
+void WriteMediaPart(MemoryStream& s, std::uint8_t flag, const std::string& fileName, TDateTime time) {
+  WriteUInt8(s, flag);
+  WriteString(s, fileName);
+  WriteDateTime(s, time);
+}
+
+void VisitMediaPart(FieldVisitor& v, std::uint8_t& flag, std::string& fileName, TDateTime& time) {
+  v.Byte("MediaFlag", flag);
+  v.Text("FileName", fileName);
+  v.Real("MediaTime", time);
+}
+
+}  // namespace
+
 void TRecursoVideo::ReadFromStream(MemoryStream& s) {
   ReadBasePart(s);
   ReadVisualPart(s);
-  MediaFlag = ReadUInt8(s);
-  FileName = ReadString(s);
-  MediaTime = ReadDateTime(s);
+  ReadMediaPart(s, MediaFlag, FileName, MediaTime);
 }
 
 void TRecursoVideo::WriteExact(MemoryStream& s) const {
   WriteBasePart(s, Content.Data());
   WriteVisualPart(s);
-  WriteUInt8(s, MediaFlag);
-  WriteString(s, FileName);
-  WriteDateTime(s, MediaTime);
+  WriteMediaPart(s, MediaFlag, FileName, MediaTime);
 }
 
 void TRecursoSonido::ReadFromStream(MemoryStream& s) {
   ReadBasePart(s);
-  MediaFlag = ReadUInt8(s);
-  FileName = ReadString(s);
-  MediaTime = ReadDateTime(s);
+  ReadMediaPart(s, MediaFlag, FileName, MediaTime);
 }
 
 void TRecursoSonido::WriteExact(MemoryStream& s) const {
   WriteBasePart(s, Content.Data());
-  WriteUInt8(s, MediaFlag);
-  WriteString(s, FileName);
-  WriteDateTime(s, MediaTime);
+  WriteMediaPart(s, MediaFlag, FileName, MediaTime);
 }
 
 std::string TRecursoSonido::Describe() const {
@@ -371,6 +387,10 @@ void TRecurso::VisitFields(FieldVisitor& v) {
 
 void TRecursoVisual::VisitFields(FieldVisitor& v) {
   TRecurso::VisitFields(v);
+  VisitVisualPart(v);
+}
+
+void TRecursoVisual::VisitVisualPart(FieldVisitor& v) {
   v.Int("OriginalWidth", OriginalWidth);
   v.Int("OriginalHeight", OriginalHeight);
   v.Int("ReservedC", ReservedC);
@@ -384,28 +404,19 @@ void TRecursoImagen::VisitFields(FieldVisitor& v) {
   v.Byte("PictureFormat", PictureFormat);
   v.Text("FileName", FileName);
   v.PictureField("Picture", Picture);
-  v.Int("OriginalWidth", OriginalWidth);
-  v.Int("OriginalHeight", OriginalHeight);
-  v.Int("ReservedC", ReservedC);
-  v.Int("ReservedD", ReservedD);
-  v.Byte("ReservedFlag1", ReservedFlag1);
-  v.Byte("ReservedFlag2", ReservedFlag2);
+  VisitVisualPart(v);
 }
 
 void TRecursoPantalla::VisitFields(FieldVisitor& v) { TRecursoVisual::VisitFields(v); }
 
 void TRecursoVideo::VisitFields(FieldVisitor& v) {
   TRecursoVisual::VisitFields(v);
-  v.Byte("MediaFlag", MediaFlag);
-  v.Text("FileName", FileName);
-  v.Real("MediaTime", MediaTime);
+  VisitMediaPart(v, MediaFlag, FileName, MediaTime);
 }
 
 void TRecursoSonido::VisitFields(FieldVisitor& v) {
   TRecurso::VisitFields(v);
-  v.Byte("MediaFlag", MediaFlag);
-  v.Text("FileName", FileName);
-  v.Real("MediaTime", MediaTime);
+  VisitMediaPart(v, MediaFlag, FileName, MediaTime);
 }
 
 void TRecursoVisualTexto::VisitFields(FieldVisitor& v) {

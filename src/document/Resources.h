@@ -83,6 +83,7 @@ class TRecursoVisual : public TRecurso {
  protected:
   void ReadVisualPart(MemoryStream& stream);
   void WriteVisualPart(MemoryStream& stream) const;
+  void VisitVisualPart(FieldVisitor& visitor);
 };
 
 class TRecursoImagen : public TRecursoVisual {

@@ -298,13 +298,9 @@ void TfrmLessonViewer::TypeTitle() {
 
 void TfrmLessonViewer::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  static bool reentry = false;
-  if (!reentry && property("shownOnce").isNull()) {
-    reentry = true;
-    setProperty("shownOnce", true);
-    FormShow();
-    reentry = false;
-  }
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  FormShow();
 }
 
 void TfrmLessonViewer::Post(WindowMessage message, int lParam) {
@@ -342,10 +338,11 @@ void TfrmLessonViewer::HandleMessage(const WindowMessageEvent& m) {
       StopTimeLimit();
       ShowMessagePanel(m.LParam == 1 ? QStringLiteral("         Se ha excedido el tiempo disponible para completar la tarea")
                                      : QStringLiteral("      Se han excedido los intentos disponibles para completar la tarea"));
+      messageIsFailure_ = true;
       break;
     case msgMessageClosed: {
       const bool wasNotice = fMessageIsNotice;
-      const bool wasFailure = fMessagePanel && property("failureMessage").toBool();
+      const bool wasFailure = fMessagePanel && messageIsFailure_;
       RemoveMessagePanel();
       if (wasNotice || !wasFailure) break;
       if (fSceneIndex < fLesson.SceneCount() - 1) {
@@ -405,8 +402,7 @@ void TfrmLessonViewer::BuildPlacement(int index) {
   } else if (auto* flash = dynamic_cast<TRecursoFlash*>(r)) {
     control = new QWidget(pnlCurso);
     control->setGeometry(bounds.adjusted(0, 0, -1, -1));
-    const QString file = NewTempFile(QString::fromStdString(Win1252ToUtf8(catalogue::ExtractFileExt(flash->FileName))));
-    flash->SaveContentToFile(QFile::encodeName(file).toStdString());
+    const QString file = MediaFileOf(*flash, flash->FileName);
     const bool noScale = flash->OriginalWidth != p.Width || flash->OriginalHeight != p.Height;
     fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Animation, file, control)
                                            : PlatformAnimation(file, control, noScale));
@@ -416,8 +412,7 @@ void TfrmLessonViewer::BuildPlacement(int index) {
     QPalette black = control->palette();
     black.setColor(QPalette::Window, Qt::black);
     control->setPalette(black);
-    const QString file = NewTempFile(QString::fromStdString(Win1252ToUtf8(catalogue::ExtractFileExt(video->FileName))));
-    video->SaveContentToFile(QFile::encodeName(file).toStdString(), [] { QCoreApplication::processEvents(); });
+    const QString file = MediaFileOf(*video, video->FileName);
     fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Video, file, control)
                                            : PlatformMedia(SceneMedia::Video, file, control));
   } else if (auto* text = dynamic_cast<TRecursoVisualTexto*>(r)) {
@@ -447,8 +442,7 @@ void TfrmLessonViewer::BuildPlacement(int index) {
                                              : PlatformMedia(SceneMedia::Sound, file, nullptr));
     }
   } else if (auto* sound = dynamic_cast<TRecursoSonido*>(r)) {
-    const QString file = NewTempFile(QString::fromStdString(Win1252ToUtf8(catalogue::ExtractFileExt(sound->FileName))));
-    sound->SaveContentToFile(QFile::encodeName(file).toStdString(), [] { QCoreApplication::processEvents(); });
+    const QString file = MediaFileOf(*sound, sound->FileName);
     fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Sound, file, nullptr)
                                            : PlatformMedia(SceneMedia::Sound, file, nullptr));
     // a sound resource has no control of its own; its player is the last one added
@@ -467,9 +461,7 @@ void TfrmLessonViewer::BuildPlacement(int index) {
   }
   if (!control) return;
   if (!dynamic_cast<TRecursoFlash*>(r)) control->setGeometry(bounds);
-  if (control->isHidden() == false || dynamic_cast<TRecursoImagen*>(r) || dynamic_cast<TRecursoPantalla*>(r)) {
-    // images and screens follow the placement's visibility; others are shown now or when the scene starts
-  }
+  // images and screens follow the placement's visibility; texts show when the scene starts
   if (!dynamic_cast<TRecursoVisualTexto*>(r) && !dynamic_cast<TRecursoImagen*>(r) && !dynamic_cast<TRecursoPantalla*>(r))
     control->show();
   control->raise();
@@ -540,9 +532,8 @@ void TfrmLessonViewer::ClearScene() {
   fMediaControls.clear();
   for (auto& c : placementControls_) delete c.data();
   placementControls_.clear();
-  for (const QString& f : fTempFiles) QFile::remove(f);
+  platform::RemoveTempFiles();  // every file of this scene (fTempFiles)
   fTempFiles.clear();
-  platform::RemoveTempFiles();
   StopWaitTimer();
   for (auto& c : fInteractivityControls) delete c.data();
   fInteractivityControls.clear();
@@ -742,7 +733,7 @@ void TfrmLessonViewer::RemoveMessagePanel() {
   fMessagePanel = nullptr;
   messageLabel_ = nullptr;
   fMessageIsNotice = false;
-  setProperty("failureMessage", false);
+  messageIsFailure_ = false;
 }
 
 QString TfrmLessonViewer::MessageText() const { return messageLabel_ ? messageLabel_->text() : QString(); }
@@ -773,7 +764,6 @@ void TfrmLessonViewer::ShowMessagePanel(const QString& text) {
   fMessagePanel = panel;
   messageLabel_ = label;
   fMessageIsNotice = false;
-  setProperty("failureMessage", text.contains(QStringLiteral("Se ha")));
   fErrorMessageTimer = platform::TheClock().StartOneShot(30000, [this] {
     fErrorMessageTimer.reset();
     Post(msgMessageClosed);
@@ -801,6 +791,12 @@ QString TfrmLessonViewer::ExpandPlaceholders(const QString& text) const {
   return out;
 }
 
+QString TfrmLessonViewer::MediaFileOf(const TRecurso& resource, const std::string& storedFileName) {
+  const QString file = NewTempFile(QString::fromStdString(Win1252ToUtf8(ExtractFileExt(storedFileName))));
+  resource.SaveContentToFile(QFile::encodeName(file).toStdString(), [] { QCoreApplication::processEvents(); });
+  return file;
+}
+
 QString TfrmLessonViewer::NewTempFile(const QString& extension) {
   const QString name = platform::NewTempFile(extension);
   fTempFiles.push_back(name);
@@ -815,7 +811,6 @@ catalogue::LessonViewOutcome PlayerLessonViewer::ViewLesson(TLeccion& lesson, in
   window.setWindowFlag(Qt::WindowStaysOnTopHint);
   window.setWindowTitle(viewer->windowTitle());
   QEventLoop loop;
-  QObject::connect(qApp, &QApplication::lastWindowClosed, &loop, &QEventLoop::quit);
   QObject::connect(viewer->btSalir, &QToolButton::clicked, &loop, [&] {
     if (viewer->btSalir->isEnabled()) window.close();
   });

@@ -132,6 +132,9 @@ class TfrmLessonViewer : public QWidget {
   // A name for a media file of this scene; the file is removed when the
   // scene is torn down.
   QString NewTempFile(const QString& extension);
+  // A media resource's content written to a new temporary file with the
+  // extension of its stored file name; the file's name.
+  QString MediaFileOf(const document::TRecurso& resource, const std::string& storedFileName);
 
   // What the scene build made, for the tests and the task kinds.
   QWidget* PlacementControl(int index) const;
@@ -173,6 +176,8 @@ class TfrmLessonViewer : public QWidget {
   QPointer<TEZTexturePanel> fMessagePanel;
   QPointer<QLabel> messageLabel_;
   bool fMessageIsNotice = false;
+  bool messageIsFailure_ = false;  // the panel shown reports a failed task
+  bool shownOnce_ = false;
   MediaFactory mediaFactory_;
   std::function<void(const QString&, const QString&)> glossaryPresenter_;
   QString title_;

@@ -12,7 +12,6 @@ namespace {
 void DrawSymbol(QPainter& p, NavigatorButton b, const QColor& ink) {
   p.setPen(QPen(ink.darker(150), 1.2));
   p.setBrush(ink);
-  const QPointF c(28.5, 22);
   switch (b) {
     case NavigatorButton::Audio: {  // a loudspeaker with waves
       QPolygonF body;
@@ -69,7 +68,6 @@ void DrawSymbol(QPainter& p, NavigatorButton b, const QColor& ink) {
       break;
     }
   }
-  Q_UNUSED(c);
 }
 
 const char* Caption(NavigatorButton b) {

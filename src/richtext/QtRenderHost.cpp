@@ -16,7 +16,7 @@
 #include "base/Errors.h"
 #include "base/Picture.h"
 #include "base/Text1252.h"
-#include "richtext/CourseFonts.h"
+#include "platform/Fonts.h"
 
 namespace lectorio {
 
@@ -307,7 +307,7 @@ struct QtRenderHost::FontEntry {
 QtRenderHost::QtRenderHost() : device_(1, 1, QImage::Format_RGB32) {
   device_.setDotsPerMeterX(kDotsPerMeter);
   device_.setDotsPerMeterY(kDotsPerMeter);
-  RegisterCourseFonts();
+  platform::RegisterCourseFonts();
 }
 
 QtRenderHost::~QtRenderHost() = default;
@@ -325,7 +325,7 @@ QtRenderHost::FontEntry& QtRenderHost::Entry(const TFontSpec& spec) {
   key += char('0' + spec.Style);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return *it->second;
-  QFont f(CourseFontFamily(FromStored(spec.Face)));
+  QFont f(platform::FontFamilyFor(FromStored(spec.Face)));
   f.setPointSize(std::clamp(spec.Size, 1, kMaxDrawnPointSize));
   f.setBold((spec.Style & fsBold) != 0);
   f.setItalic((spec.Style & fsItalic) != 0);
