@@ -93,4 +93,9 @@ TDateTime Now() {
 
 std::int64_t DaysToMilliseconds(TDateTime days) { return std::llround(days * kMillisecondsPerDay); }
 
+std::int64_t DateTimeToMilliseconds(TDateTime value) {
+  const CivilDateTime t = DecodeDateTime(value);
+  return t.hour * 3600000LL + t.minute * 60000LL + t.second * 1000LL + t.millisecond;
+}
+
 }  // namespace lectorio

@@ -30,5 +30,8 @@ std::string FormatDateTime(TDateTime value);
 TDateTime Now();
 // A duration in milliseconds from a day count (rounded).
 std::int64_t DaysToMilliseconds(TDateTime days);
+// The time of day of a date-time in milliseconds: hours, minutes, seconds and
+// milliseconds of its time part; the day part is ignored (25 hours is 1 hour).
+std::int64_t DateTimeToMilliseconds(TDateTime value);
 
 }  // namespace lectorio

@@ -1,6 +1,10 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 namespace lectorio::platform {
@@ -31,6 +35,11 @@ class RealClock : public Clock {
   std::unique_ptr<OneShotTimer> StartOneShot(int ms, std::function<void()> action) override {
     return std::make_unique<QtTimer>(ms, std::move(action));
   }
+  void Wait(int ms) override {
+    QEventLoop loop;
+    QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+    loop.exec();
+  }
 
  private:
   QElapsedTimer elapsed_;
@@ -49,6 +58,11 @@ Clock& TheClock() {
 }
 
 void SetClock(Clock* clock) { Installed() = clock; }
+
+void ManualClock::Wait(int ms) {
+  QCoreApplication::processEvents();
+  Advance(ms);
+}
 
 class ManualClock::Timer : public OneShotTimer {
  public:
@@ -77,7 +91,7 @@ void ManualClock::Advance(std::int64_t ms) {
     timers_.erase(it);  // discarded before its action runs
     action();
   }
-  now_ = target;
+  now_ = std::max(now_, target);  // an action may have moved time on itself
 }
 
 }  // namespace lectorio::platform

@@ -25,6 +25,9 @@ class Clock {
   // Runs the action once after the delay. Destroying the returned timer
   // cancels it.
   virtual std::unique_ptr<OneShotTimer> StartOneShot(int milliseconds, std::function<void()> action) = 0;
+  // Lets pending events run for the time given (timers that come due
+  // included), then returns.
+  virtual void Wait(int milliseconds) = 0;
 };
 
 // The process's clock: the real one unless a test installed another.
@@ -36,6 +39,8 @@ class ManualClock : public Clock {
  public:
   std::int64_t TickCount() const override { return now_; }
   std::unique_ptr<OneShotTimer> StartOneShot(int milliseconds, std::function<void()> action) override;
+  // Runs the pending events, then moves time forward by the wait.
+  void Wait(int milliseconds) override;
   // Moves time forward, running every timer that comes due, in order.
   void Advance(std::int64_t milliseconds);
   int PendingTimers() const { return static_cast<int>(timers_.size()); }

@@ -14,14 +14,20 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "base/Text1252.h"
+#include "interactivity/EditorKinds.h"
+#include "interactivity/KeyNames.h"
 #include "interactivity/PointerKinds.h"
+#include "interactivity/QuestionKinds.h"
 #include "platform/AnimationPlayer.h"
 #include "platform/Fonts.h"
+#include "platform/Keys.h"
 #include "platform/MediaPlayer.h"
 #include "platform/TempFiles.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Pointer.h"
 #include "platform/VirtualDisplay.h"
 #include "player/GlossaryWindows.h"
 #include "player/NavigatorPictures.h"
@@ -32,7 +38,7 @@ namespace lectorio::player {
 
 using namespace lectorio::document;
 
-QEvent::Type EventTypeOf(WindowMessage message) { return static_cast<QEvent::Type>(QEvent::User + message); }
+QEvent::Type EventTypeOf(WindowMessage message) { return static_cast<QEvent::Type>(static_cast<int>(QEvent::User) + static_cast<int>(message)); }
 
 namespace {
 
@@ -214,6 +220,8 @@ TfrmLessonViewer::TfrmLessonViewer(TLeccion& lesson, int startScene, bool showVo
   connect(btAnterior, &QToolButton::clicked, this, [this] { btAnteriorClick(); });
   connect(btSiguiente, &QToolButton::clicked, this, [this] { btSiguienteClick(); });
   connect(btSalir, &QToolButton::clicked, this, [this] { btSalirClick(); });
+  if (!platform::CursorSlot(platform::kMiniCursorSlot))
+    platform::SetCursorSlot(platform::kMiniCursorSlot, platform::MiniRingCursor());
   qApp->installEventFilter(this);
 }
 
@@ -308,7 +316,7 @@ void TfrmLessonViewer::Post(WindowMessage message, int lParam) {
 }
 
 bool TfrmLessonViewer::event(QEvent* e) {
-  if (e->type() > QEvent::User && e->type() <= QEvent::User + msgWrongAction) {
+  if (e->type() > QEvent::User && e->type() <= static_cast<int>(QEvent::User) + static_cast<int>(msgWrongAction)) {
     try {
       HandleMessage(static_cast<const WindowMessageEvent&>(*e));
     } catch (...) {
@@ -327,24 +335,24 @@ void TfrmLessonViewer::HandleMessage(const WindowMessageEvent& m) {
     case msgTaskDone:
       StopWaitTimer();
       StopTimeLimit();
-      if (fSceneIndex < fLesson.SceneCount() - 1) {
-        btSiguiente->setEnabled(true);
-        if (fScene.WaitForNext) PointAtNext();
-        else Post(msgNextScene);
-      }
+      AdvanceAfterSuccess();
       break;
     case msgTaskFailed:
       StopWaitTimer();
-      StopTimeLimit();
-      ShowMessagePanel(m.LParam == 1 ? QStringLiteral("         Se ha excedido el tiempo disponible para completar la tarea")
-                                     : QStringLiteral("      Se han excedido los intentos disponibles para completar la tarea"));
-      messageIsFailure_ = true;
+      ReportFailure(m.LParam == 1);
       break;
     case msgMessageClosed: {
-      const bool wasNotice = fMessageIsNotice;
-      const bool wasFailure = fMessagePanel && messageIsFailure_;
+      StopMessageTimer();
+      const PanelKind closed = lastPanel_;
+      lastPanel_ = PanelKind::None;
       RemoveMessagePanel();
-      if (wasNotice || !wasFailure) break;
+      RepaintNavigator();
+      update();
+      if (fScene.Interactivity) fScene.Interactivity->ResetAfterError();
+      // A notice, or a message that reports no failure ("not found" of a
+      // link), only goes away: the task stays pending.
+      if (closed != PanelKind::Failure) break;
+      if (fScene.Interactivity && !fScene.Interactivity->ShowSolution()) break;
       if (fSceneIndex < fLesson.SceneCount() - 1) {
         btSiguiente->setEnabled(true);
         PointAtNext();
@@ -354,7 +362,11 @@ void TfrmLessonViewer::HandleMessage(const WindowMessageEvent& m) {
       break;
     }
     case msgWrongAction:
-      break;  // the wrong-action notice comes with the task kinds
+      StopMessageTimer();
+      RemoveMessagePanel();
+      RepaintNavigator();
+      ShowWrongActionNotice();
+      break;
   }
 }
 
@@ -362,6 +374,7 @@ void TfrmLessonViewer::ShowScene() {
   QApplication::restoreOverrideCursor();
   fFirstSceneShown = std::min(fFirstSceneShown, fSceneIndex);
   fLastSceneReached = std::max(fLastSceneReached, fSceneIndex);
+  ConnectTask();
   QPalette pal = pnlCurso->palette();
   pal.setColor(QPalette::Window, ColorOf(fScene.BackgroundColor));
   pnlCurso->setPalette(pal);
@@ -378,7 +391,7 @@ void TfrmLessonViewer::ShowScene() {
   SettleNavigator();
   fWrongActions = 0;
   if (fScene.Interactivity && fScene.Interactivity->TypeCode() != InteractivityCodes::None && fScene.TimeLimit > 0)
-    StartTimeLimit(DaysToMilliseconds(fScene.TimeLimit - static_cast<long long>(fScene.TimeLimit)));
+    StartTimeLimit(DateTimeToMilliseconds(fScene.TimeLimit));
   // re-assert the stay-on-top state (nothing to do without a window system)
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) window()->raise();
   Post(msgStartScene);
@@ -470,6 +483,10 @@ void TfrmLessonViewer::BuildPlacement(int index) {
 
 void TfrmLessonViewer::BuildInteractivityLayer() {
   if (fScene.InteractivityLayer < -1) return;
+  // scenes without a task and screen-option tasks have no layer (the
+  // screen is a placement)
+  const TInteractivity* task = fScene.Interactivity.get();
+  if (!task || task->TypeCode() == InteractivityCodes::None || task->TypeCode() == InteractivityCodes::Control) return;
   // The task kinds put their controls here; the layer keeps the place in the
   // stacking order that the scene gives it.
   auto* layer = new QWidget(pnlCurso);
@@ -479,6 +496,14 @@ void TfrmLessonViewer::BuildInteractivityLayer() {
   layer->show();
   layer->raise();
   AddInteractivityControl(layer);
+}
+
+void TfrmLessonViewer::ConnectTask() {
+  TInteractivity* task = fScene.Interactivity.get();
+  if (!task) return;
+  task->Viewer = this;
+  task->OnSuccess = [this] { Post(msgTaskDone); };
+  task->OnError = [this] { CountWrongAction(); };
 }
 
 void TfrmLessonViewer::SettleNavigator() {
@@ -491,18 +516,47 @@ void TfrmLessonViewer::SettleNavigator() {
   }
   if (none) {
     if (fScene.TimeLimit > 0) {
-      StartWaitTimer(DaysToMilliseconds(fScene.TimeLimit - static_cast<long long>(fScene.TimeLimit)));
+      StartWaitTimer(DateTimeToMilliseconds(fScene.TimeLimit));
       btSiguiente->setEnabled(none->NextEnabled);
     }
     return;
   }
+  // brings a control of the task and the first control it holds to the front
+  auto raise = [this](int index) {
+    QWidget* c = InteractivityControl(index);
+    if (!c) return;
+    c->raise();
+    if (auto* first = c->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) first->raise();
+  };
   switch (task->TypeCode()) {
-    case InteractivityCodes::MultiEditor:
-      // disabled when it has at least one field: settled with the editor tasks
+    case InteractivityCodes::Control:
+    case InteractivityCodes::TextWrite:
       btSiguiente->setEnabled(false);
       break;
-    default:
+    case InteractivityCodes::Clic:
       btSiguiente->setEnabled(false);
+      raise(0);
+      break;
+    case InteractivityCodes::TwoClic:
+      btSiguiente->setEnabled(false);
+      raise(1);
+      raise(0);
+      break;
+    case InteractivityCodes::List:
+    case InteractivityCodes::TextEditor:
+    case InteractivityCodes::NumEditor:
+      if (QWidget* c = InteractivityControl(0)) c->setFocus();
+      btSiguiente->setEnabled(false);
+      break;
+    case InteractivityCodes::Questions:
+      btSiguiente->setEnabled(false);
+      if (static_cast<interactivity::TQuestionsInteractivity*>(task)->Evaluative) btSalir->setEnabled(false);
+      break;
+    case InteractivityCodes::MultiEditor:
+      if (!static_cast<interactivity::TMultiEditorInteractivity*>(task)->Editors.empty()) btSiguiente->setEnabled(false);
+      break;
+    default:
+      btSiguiente->setEnabled(task->NextAllowed());
       break;
   }
 }
@@ -517,7 +571,7 @@ void TfrmLessonViewer::StartScene() {
     else if (dynamic_cast<TRecursoTextoSonido*>(r)) c->setVisible(fTextOn);
   }
   for (auto& m : fMediaControls) {
-    if (m->MediaKind() == SceneMedia::Sound && btAudio->isChecked()) continue;
+    if (m->MediaKind() == SceneMedia::Sound && !fVoiceOn) continue;
     m->Play();
   }
   pnlCurso->setUpdatesEnabled(true);
@@ -526,13 +580,17 @@ void TfrmLessonViewer::StartScene() {
 void TfrmLessonViewer::ClearScene() {
   pnlCurso->setUpdatesEnabled(false);
   StopTimeLimit();
-  fErrorMessageTimer.reset();
+  StopMessageTimer();
   RemoveMessagePanel();
+  lastPanel_ = PanelKind::None;
+  RepaintNavigator();
+  HideHighlight();
+  ReleasePointer();
   for (auto& m : fMediaControls) m->Stop();
   fMediaControls.clear();
   for (auto& c : placementControls_) delete c.data();
   placementControls_.clear();
-  platform::RemoveTempFiles();  // every file of this scene (fTempFiles)
+  for (const QString& file : fTempFiles) QFile::remove(file);
   fTempFiles.clear();
   StopWaitTimer();
   for (auto& c : fInteractivityControls) delete c.data();
@@ -573,6 +631,7 @@ void TfrmLessonViewer::FlowBoxClick(int target) {
 
 void TfrmLessonViewer::btAudioClick() {
   fVoiceOn = !fVoiceOn;
+  btAudio->setChecked(!fVoiceOn);  // pressed means switched off
   SetButtonLook(btAudio, fVoiceOn ? 0 : 1);
   ApplyVoice();
 }
@@ -592,6 +651,7 @@ void TfrmLessonViewer::ApplyVoice() {
 
 void TfrmLessonViewer::btTextoClick() {
   fTextOn = !fTextOn;
+  btTexto->setChecked(!fTextOn);
   SetButtonLook(btTexto, fTextOn ? 0 : 1);
   for (int i = 0; i < fScene.PlacementCount(); ++i)
     if (dynamic_cast<TRecursoTextoSonido*>(fScene.PlacementAt(i)->Resource))
@@ -661,51 +721,117 @@ void TfrmLessonViewer::GlossaryLinkClicked(const QString& href) {
 
 bool TfrmLessonViewer::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (fMessagePanel) {
-    fErrorMessageTimer.reset();
+    StopMessageTimer();
     Post(msgMessageClosed);
     return true;
   }
+  int vk = platform::VirtualKeyOf(key);
+  const std::uint8_t shift = platform::ShiftByteOf(modifiers);
   TInteractivity* task = fScene.Interactivity.get();
-  const bool noTask = dynamic_cast<interactivity::TNoInteractivity*>(task) != nullptr;
-  const Qt::KeyboardModifiers mods = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  if (key == Qt::Key_Left && btAnterior->isEnabled() && (noTask || mods == Qt::ControlModifier)) {
+  const int code = task ? task->TypeCode() : -1;
+  bool swallowed = false;
+  if (code == InteractivityCodes::List || code == InteractivityCodes::TextEditor ||
+      code == InteractivityCodes::NumEditor) {
+    // their confirm keys are judged with the task controls
+  } else if (code == InteractivityCodes::TextWrite) {
+    if (vk == 32) vk = 0;
+  } else if (task) {
+    task->KeyDown(vk, shift);
+  }
+  if (vk == 0) swallowed = key != 0;
+  const bool noTask = code == InteractivityCodes::None;
+  if (vk == 37 && btAnterior->isEnabled() && (noTask || shift == interactivity::kCtrlModifier)) {
     btAnteriorClick();
     return true;
   }
-  if (key == Qt::Key_Right && btSiguiente->isEnabled() && noTask) {
+  if (vk == 39 && btSiguiente->isEnabled() && noTask) {
     btSiguienteClick();
     return true;
+  }
+  return swallowed;
+}
+
+bool TfrmLessonViewer::FormKeyPress(QChar character) {
+  if (fMessagePanel) {
+    if (fMessageIsNotice) {
+      RemoveMessagePanel();
+      RepaintNavigator();
+      update();
+    } else {
+      StopMessageTimer();
+    }
+    return true;
+  }
+  TInteractivity* task = fScene.Interactivity.get();
+  const int code = task ? task->TypeCode() : -1;
+  const ushort c = character.unicode();
+  if ((code == InteractivityCodes::TextEditor || code == InteractivityCodes::NumEditor) && c < 32 && c != 8)
+    return true;
+  if (code == InteractivityCodes::TextWrite) {
+    // the typing control takes every character itself
+    if (QWidget* typing = InteractivityControl(0)) {
+      forwardingKey_ = true;
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+      QCoreApplication::sendEvent(typing, &press);
+      forwardingKey_ = false;
+    }
+    return true;
+  }
+  if (task) {
+    const std::string stored = Utf8ToWin1252(QString(character).toStdString());
+    char ch = stored.empty() ? '?' : stored[0];
+    task->KeyPress(ch);
   }
   return false;
 }
 
 bool TfrmLessonViewer::eventFilter(QObject* watched, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(watched);
-  const bool mine = w && (w == this || isAncestorOf(w));
+  const bool mine = w && (w == this || isAncestorOf(w)) && !forwardingKey_;
   if (mine && e->type() == QEvent::KeyPress && isVisible()) {
     auto* k = static_cast<QKeyEvent*>(e);
+    // the key first, then the character it typed, as a key preview sees them
     bool consumed = false;
     try {
       consumed = FormKeyDown(k->key(), k->modifiers());
+      const QString text = k->text();
+      if (!text.isEmpty() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        consumed = FormKeyPress(text.at(0)) || consumed;
     } catch (...) {
     }
     if (consumed) return true;
   } else if (mine && e->type() == QEvent::Wheel && isVisible()) {
     auto* wheel = static_cast<QWheelEvent*>(e);
     const int dy = wheel->angleDelta().y();
-    if (dy != 0) FormKeyDown(dy < 0 ? Qt::Key_Down : Qt::Key_Up, wheel->modifiers());
+    try {
+      if (dy != 0) FormKeyDown(dy < 0 ? Qt::Key_Down : Qt::Key_Up, wheel->modifiers());
+    } catch (...) {
+    }
     return true;
   }
   return QWidget::eventFilter(watched, e);
 }
 
 void TfrmLessonViewer::PointAtNext() {
-  QCursor::setPos(mapToGlobal(QPoint(btSiguiente->x() + 28, pnlNavigator->y() + 28)));
+  platform::MovePointer(mapToGlobal(QPoint(btSiguiente->x() + 28, pnlNavigator->y() + 28)));
 }
 
 void TfrmLessonViewer::PointAtExit() {
-  QCursor::setPos(mapToGlobal(QPoint(btSalir->x() + 28, pnlNavigator->y() + 28)));
+  platform::MovePointer(mapToGlobal(QPoint(btSalir->x() + 28, pnlNavigator->y() + 28)));
   if (fCompleted || fSceneIndex == fLesson.SceneCount() - 1) fCompleted = true;
+}
+
+void TfrmLessonViewer::AdvanceAfterSuccess() {
+  ReleasePointer();
+  if (fSceneIndex < fLesson.SceneCount() - 1) {
+    btSiguiente->setEnabled(true);
+    if (fScene.WaitForNext) PointAtNext();
+    else Post(msgNextScene);
+  } else {
+    // the task of the last scene done: the lesson is completed, as when a
+    // last scene without a task is reached
+    PointAtExit();
+  }
 }
 
 void TfrmLessonViewer::StartWaitTimer(std::int64_t ms) {
@@ -722,52 +848,267 @@ void TfrmLessonViewer::StartTimeLimit(std::int64_t ms) {
   if (fInteractivityErrorTimer || ms <= 0) return;
   fInteractivityErrorTimer = platform::TheClock().StartOneShot(static_cast<int>(ms), [this] {
     StopTimeLimit();
-    Post(msgTaskFailed, 1);
+    TInteractivity* task = fScene.Interactivity.get();
+    if (task && task->OnTimeOut) task->OnTimeOut();
+    else Post(msgTaskFailed, 1);
   });
 }
 
 void TfrmLessonViewer::StopTimeLimit() { fInteractivityErrorTimer.reset(); }
 
-void TfrmLessonViewer::RemoveMessagePanel() {
-  delete fMessagePanel.data();
-  fMessagePanel = nullptr;
-  messageLabel_ = nullptr;
-  fMessageIsNotice = false;
-  messageIsFailure_ = false;
+void TfrmLessonViewer::RestartTimeLimit() {
+  StopTimeLimit();
+  StartTimeLimit(DateTimeToMilliseconds(fScene.TimeLimit));
+  fWrongActions = 0;
 }
 
-QString TfrmLessonViewer::MessageText() const { return messageLabel_ ? messageLabel_->text() : QString(); }
+void TfrmLessonViewer::StartMessageTimer(int ms) {
+  if (fErrorMessageTimer || ms <= 0) return;
+  fErrorMessageTimer = platform::TheClock().StartOneShot(ms, [this] {
+    StopMessageTimer();
+    Post(msgMessageClosed);
+  });
+}
 
-void TfrmLessonViewer::ShowMessagePanel(const QString& text) {
-  fErrorMessageTimer.reset();
+void TfrmLessonViewer::StopMessageTimer() { fErrorMessageTimer.reset(); }
+
+void TfrmLessonViewer::CountWrongAction() {
+  ++fWrongActions;
+  const int limit = fScene.MaxAttempts;
+  if (limit <= 0 || fWrongActions < limit) {
+    Post(msgWrongAction);
+  } else {
+    Post(msgTaskFailed, 0);
+    fWrongActions = 0;
+  }
+}
+
+void TfrmLessonViewer::ReportFailure(bool timeExceeded) {
+  StopWaitTimer();
+  StopTimeLimit();
+  ShowMessagePanel(timeExceeded ? QStringLiteral("         Se ha excedido el tiempo disponible para completar la tarea")
+                                : QStringLiteral("      Se han excedido los intentos disponibles para completar la tarea"));
+  lastPanel_ = PanelKind::Failure;
+}
+
+void TfrmLessonViewer::ErrorMessageClick() {
+  StopMessageTimer();
+  Post(msgMessageClosed);
+}
+
+void TfrmLessonViewer::RemoveMessagePanel() {
+  delete fMessagePanel.data();  // its dimming strips go with it
+  fMessagePanel = nullptr;
+  messageText_.clear();
+  fMessageIsNotice = false;
+}
+
+void TfrmLessonViewer::RepaintNavigator() { pnlNavigator->repaint(); }
+
+QString TfrmLessonViewer::MessageText() const { return messageText_; }
+
+namespace {
+
+// A texture panel or its label that closes the message it belongs to when
+// clicked.
+template <typename Base>
+class Clickable : public Base {
+ public:
+  template <typename... Args>
+  explicit Clickable(std::function<void()> onClick, Args&&... args)
+      : Base(std::forward<Args>(args)...), onClick_(std::move(onClick)) {}
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && onClick_) onClick_();
+    else Base::mouseReleaseEvent(e);
+  }
+
+ private:
+  std::function<void()> onClick_;
+};
+
+// The white Tahoma 16 of notices and messages around a text.
+std::string MessageMarkup(const QString& text) {
+  return "<font name=\"Tahoma\" size=\"16\" color=\"#FFFFFF\">" + Utf8ToWin1252(text.toStdString()) + "</font>";
+}
+
+}  // namespace
+
+void TfrmLessonViewer::ShowWrongActionNotice() {
+  pnlCurso->setUpdatesEnabled(false);
   RemoveMessagePanel();
+  const int n = NavigatorHeight();
+  const QSize screen = StageSize();
+  QPoint at(0, 0);
+  switch (fScene.ErrorCorner) {
+    case 0: at = {0, screen.height() - n - 26}; break;
+    case 1: at = {screen.width() - 240, screen.height() - n - 26}; break;
+    case 2: at = {0, 0}; break;
+    case 3: at = {screen.width() - 240, 0}; break;
+    default: break;
+  }
+  // the notice has no click action
   auto* panel = new TEZTexturePanel(pnlCurso);
   panel->AlphaBlendColor = Qt::red;
   panel->AlphaBlend = 200;
+  panel->setGeometry(QRect(at, QSize(240, 26)));
+  const QString text = QStringLiteral(" ACCIÓN INCORRECTA");
+  auto* label = new TQzHtmlLabel2(panel);
+  label->setObjectName(QStringLiteral("etiquetaAviso"));
+  label->SetTransparent(true);
+  label->setGeometry(0, 0, 230, 26);
+  label->SetHtml(MessageMarkup(text));
+  const int h = label->ContentHeight();
+  label->setGeometry(0, (26 - h) / 2, 230, h);
+  panel->show();
+  panel->raise();
+  pnlCurso->setUpdatesEnabled(true);
+  fMessagePanel = panel;
+  messageText_ = text;
+  RepaintNavigator();
+  fMessageIsNotice = true;
+  lastPanel_ = PanelKind::Notice;
+  StartMessageTimer(2000);
+}
+
+void TfrmLessonViewer::ShowMessagePanel(const QString& text) {
+  pnlCurso->setUpdatesEnabled(false);
+  StopMessageTimer();
+  RemoveMessagePanel();
+  RepaintNavigator();
+  auto close = [this] { ErrorMessageClick(); };
+  TEZTexturePanel* panel = new Clickable<TEZTexturePanel>(close, pnlCurso);
+  panel->AlphaBlendColor = Qt::red;
+  panel->AlphaBlend = 200;
   panel->setGeometry(50, 250, 700, 50);
-  auto* label = new QLabel(text, panel);
+  auto* label = new Clickable<TQzHtmlLabel2>(close, panel);
   label->setObjectName(QStringLiteral("etiquetaMensaje"));
-  label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-  label->setFont(platform::CourseFont(QStringLiteral("Tahoma"), 16));
-  label->setGeometry(0, 0, 690, 10);
-  label->adjustSize();
-  label->setFixedWidth(690);
-  const int labelHeight = label->heightForWidth(690) > 0 ? label->heightForWidth(690) : label->height();
+  label->SetTransparent(true);
+  label->setGeometry(0, 0, 690, 50);
+  label->SetHtml(MessageMarkup(text));
+  const int labelHeight = label->ContentHeight();
   if (panel->height() < labelHeight + 20) {
     panel->resize(700, labelHeight + 20);
     panel->move(50, (pnlCurso->height() - panel->height()) / 2);
   }
   label->setGeometry(0, (panel->height() - labelHeight) / 2, 690, labelHeight);
+  // Dimming strips around the panel, to the screen's edges and over the
+  // navigator; they belong to the panel and go with it.
+  const QSize screen = StageSize();
+  const QRect r = panel->geometry();
+  auto strip = [&](QWidget* on, QRect bounds) {
+    auto* s = new Clickable<TEZTexturePanel>(close, on);
+    s->setObjectName(QStringLiteral("franjaAtenuada"));
+    s->AlphaBlendColor = Qt::white;
+    s->AlphaBlend = 50;
+    s->setGeometry(bounds);
+    s->show();
+    s->raise();
+    QObject::connect(panel, &QObject::destroyed, s, [s] { delete s; });
+  };
+  strip(this, QRect(0, 0, screen.width(), r.top()));
+  strip(this, QRect(0, r.top() + r.height(), screen.width(), screen.height() - r.top() - r.height()));
+  strip(pnlCurso, QRect(0, r.top(), r.left(), r.height()));
+  strip(this, QRect(r.left() + r.width(), r.top(), screen.width() - r.left() - r.width(), r.height()));
   panel->show();
   panel->raise();
+  pnlCurso->setUpdatesEnabled(true);
   fMessagePanel = panel;
-  messageLabel_ = label;
+  messageText_ = text;
   fMessageIsNotice = false;
-  fErrorMessageTimer = platform::TheClock().StartOneShot(30000, [this] {
-    fErrorMessageTimer.reset();
-    Post(msgMessageClosed);
-  });
+  lastPanel_ = PanelKind::Message;
+  StartMessageTimer(30000);
+}
+
+void TfrmLessonViewer::ShowHighlight(const lectorio::TRect& r, TColor colour, const std::string& caption) {
+  HideHighlight();
+  const int run = ++highlightRun_;
+  QPointer<TfrmLessonViewer> self(this);
+  const QSize screen = StageSize();
+  const int n = NavigatorHeight();
+  const QColor c = ColorOf(colour);
+  auto bar = [&](QRect bounds) {
+    auto* b = new QWidget(this);
+    b->setAutoFillBackground(true);
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::Window, c);
+    b->setPalette(pal);
+    b->setGeometry(bounds);
+    b->setAttribute(Qt::WA_TransparentForMouseEvents);
+    b->show();
+    b->raise();
+    fHighlightBars.emplace_back(b);
+    return b;
+  };
+  QWidget* top = bar(QRect(0, 0, screen.width(), 3));
+  QWidget* bottom = bar(QRect(0, 547, screen.width(), 3));
+  QWidget* left = bar(QRect(0, 0, 3, screen.height() - n));
+  QWidget* right = bar(QRect(797, 0, 3, screen.height() - n));
+  auto nearest = [](double x) { return static_cast<int>(std::nearbyint(x)); };
+  for (int i = 1; i <= 20; ++i) {
+    setUpdatesEnabled(false);
+    const int topY = nearest(i * (r.Top - 3) / 20.0);
+    const int bottomY = 547 - nearest(i * (547 - r.Bottom) / 20.0);
+    const int leftX = nearest(i * (r.Left - 3) / 20.0);
+    const int rightX = 797 - nearest(i * (797 - r.Right) / 20.0);
+    top->setGeometry(leftX, topY, rightX - leftX + 3, 3);
+    bottom->setGeometry(leftX, bottomY, rightX - leftX + 3, 3);
+    left->setGeometry(leftX, topY, 3, bottomY - topY + 3);
+    right->setGeometry(rightX, topY, 3, bottomY - topY + 3);
+    setUpdatesEnabled(true);
+    // other events of the scene run meanwhile; a new frame, its removal or
+    // the end of the window stops this one
+    platform::TheClock().Wait(10);
+    if (!self || highlightRun_ != run) return;
+  }
+  if (caption.empty()) return;
+  auto* label = new QLabel(FromStored(caption), this);
+  label->setObjectName(QStringLiteral("leyendaResalte"));
+  label->setAutoFillBackground(true);
+  label->setStyleSheet(QStringLiteral("color: red; background: white;"));
+  label->setFont(platform::CourseFont(QStringLiteral("Tahoma"), 7));
+  const QFontMetrics fm(label->font());
+  const QSize size(fm.horizontalAdvance(label->text()) + 2, fm.height() + 2);
+  int y = bottom->y() + bottom->height();
+  int x = bottom->x() + bottom->width() / 2 - size.width() / 2;
+  if (x < 2) x = 2;
+  if (size.height() + y > 546) y = top->y() - size.height() - 2;
+  if (size.width() + x > 796) x = 796 - size.width();
+  label->setGeometry(QRect(QPoint(x, y), size));
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  label->show();
+  label->raise();
+  highlightCaption_ = label;
+}
+
+void TfrmLessonViewer::HideHighlight() {
+  ++highlightRun_;
+  for (auto& b : fHighlightBars) delete b.data();
+  fHighlightBars.clear();
+  delete highlightCaption_.data();
+  highlightCaption_ = nullptr;
+}
+
+QWidget* TfrmLessonViewer::HighlightBar(int index) const {
+  if (index < 0 || index >= static_cast<int>(fHighlightBars.size())) return nullptr;
+  return fHighlightBars[static_cast<std::size_t>(index)].data();
+}
+
+void TfrmLessonViewer::ClipPointer(const lectorio::TRect& r) {
+  ReleasePointer();
+  platform::ConfinePointer(QRect(mapToGlobal(QPoint(r.Left, r.Top)), QSize(r.Right - r.Left, r.Bottom - r.Top)));
+  fPointerClipped = true;
+}
+
+void TfrmLessonViewer::ReleasePointer() {
+  if (!fPointerClipped) return;
+  platform::ReleasePointerConfinement();
+  fPointerClipped = false;
+}
+
+std::string TfrmLessonViewer::NewTempFile(const std::string& extension) {
+  return QFile::encodeName(NewTempFile(QString::fromStdString(extension))).toStdString();
 }
 
 void TfrmLessonViewer::AddInteractivityControl(QWidget* control) { fInteractivityControls.emplace_back(control); }
@@ -798,7 +1139,7 @@ QString TfrmLessonViewer::MediaFileOf(const TRecurso& resource, const std::strin
 }
 
 QString TfrmLessonViewer::NewTempFile(const QString& extension) {
-  const QString name = platform::NewTempFile(extension);
+  const QString name = platform::MakeTempFileName(extension);
   fTempFiles.push_back(name);
   return name;
 }

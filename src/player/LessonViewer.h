@@ -64,7 +64,7 @@ class SceneMedia {
   virtual bool Playing() const = 0;
 };
 
-class TfrmLessonViewer : public QWidget {
+class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
  public:
   TfrmLessonViewer(document::TLeccion& lesson, int startScene, bool showVoiceButton, QWidget* parent = nullptr);
   ~TfrmLessonViewer() override;
@@ -92,7 +92,7 @@ class TfrmLessonViewer : public QWidget {
   bool fTextOn = true;
   int fWrongActions = 0;
 
-  document::TEscena& CurrentScene() { return fScene; }
+  document::TEscena& CurrentScene() override { return fScene; }
   document::TLeccion& Lesson() { return fLesson; }
 
   void PrepareWindow();
@@ -108,8 +108,11 @@ class TfrmLessonViewer : public QWidget {
   void btGlosarioClick();
   void btSalirClick();
   void FlowBoxClick(int targetSceneIndex);
-  // Handles a key as the window's key preview does; true when consumed.
+  // Handles a key as the window's key preview does; true when consumed
+  // (the interactivity may have swallowed it).
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // Handles a typed character after its key; true when consumed.
+  bool FormKeyPress(QChar character);
   void GlossaryLinkClicked(const QString& href);
   // Gives a text label of the lesson its link and picture handlers.
   void ConnectLessonLabel(TQzHtmlLabel2& label);
@@ -124,7 +127,32 @@ class TfrmLessonViewer : public QWidget {
   void StopTimeLimit();
   void ShowMessagePanel(const QString& text);
   bool MessageShown() const { return fMessagePanel != nullptr; }
+  bool NoticeShown() const { return fMessagePanel != nullptr && fMessageIsNotice; }
+  // The text of the panel shown, without its markup.
   QString MessageText() const;
+  QWidget* MessagePanel() const { return fMessagePanel.data(); }
+  void ErrorMessageClick();
+  void CountWrongAction();
+  void ShowWrongActionNotice();
+  void ReportFailure(bool timeExceeded);
+  void StartMessageTimer(int milliseconds);
+  void StopMessageTimer();
+  void AdvanceAfterSuccess();
+
+  // What the tasks reach of the window.
+  void ShowHighlight(const lectorio::TRect& rect, TColor colour, const std::string& caption) override;
+  void HideHighlight() override;
+  void ClipPointer(const lectorio::TRect& rect) override;
+  void ReleasePointer() override;
+  void RestartTimeLimit() override;
+  void PostTaskDone() override { Post(msgTaskDone); }
+  void PostTaskFailed(bool timeExceeded) override { Post(msgTaskFailed, timeExceeded ? 1 : 0); }
+  std::string NewTempFile(const std::string& extension) override;
+  bool fPointerClipped = false;
+  // The four bars of the highlight frame (top, bottom, left, right) and its
+  // caption; null when no frame is shown.
+  QWidget* HighlightBar(int index) const;
+  QLabel* HighlightCaption() const { return highlightCaption_.data(); }
   void AddInteractivityControl(QWidget* control);
   QWidget* InteractivityControl(int index) const;
   // Text with "[%ESCENA%]", "[%ESCENAS%]", "[%FECHA%]" and "[%NOMBRE_LECCION%]" filled in.
@@ -160,6 +188,8 @@ class TfrmLessonViewer : public QWidget {
   void BuildInteractivityLayer();
   void SettleNavigator();
   void RemoveMessagePanel();
+  void RepaintNavigator();
+  void ConnectTask();
   void SetButtonLook(QToolButton* button, int picture);
   void TypeTitle();
   void ApplyVoice();
@@ -174,10 +204,16 @@ class TfrmLessonViewer : public QWidget {
   std::vector<QString> fTempFiles;
   std::unique_ptr<platform::OneShotTimer> fWaitTimer, fInteractivityErrorTimer, fErrorMessageTimer, typingTimer_;
   QPointer<TEZTexturePanel> fMessagePanel;
-  QPointer<QLabel> messageLabel_;
+  QString messageText_;
   bool fMessageIsNotice = false;
-  bool messageIsFailure_ = false;  // the panel shown reports a failed task
+  // What the last panel shown was, until the message that it closed is
+  // handled (a key may remove a notice before that).
+  enum class PanelKind { None, Notice, Failure, Message } lastPanel_ = PanelKind::None;
+  std::vector<QPointer<QWidget>> fHighlightBars;
+  QPointer<QLabel> highlightCaption_;
+  int highlightRun_ = 0;  // a new frame or its removal ends the animation of an earlier one
   bool shownOnce_ = false;
+  bool forwardingKey_ = false;  // a character handed on to the typing control
   MediaFactory mediaFactory_;
   std::function<void(const QString&, const QString&)> glossaryPresenter_;
   QString title_;

@@ -5,18 +5,13 @@
 #include <QtGlobal>
 
 #include "base/Errors.h"
+#include "platform/Keys.h"
 
 namespace lectorio {
 
 namespace {
 
-TShiftState ShiftOf(const QMouseEvent* e) {
-  TShiftState s = 0;
-  if (e->modifiers() & Qt::ShiftModifier) s |= 1;
-  if (e->modifiers() & Qt::AltModifier) s |= 2;
-  if (e->modifiers() & Qt::ControlModifier) s |= 4;
-  return s;
-}
+TShiftState ShiftOf(const QMouseEvent* e) { return platform::ShiftByteOf(e->modifiers()); }
 
 TMouseButton ButtonOf(const QMouseEvent* e) {
   switch (e->button()) {
@@ -122,6 +117,21 @@ void TQzHtmlLabel2::SynchroniseSize() {
   r.PageColor = color_;
   r.OffsetX = 0;
   r.OffsetY = 0;
+}
+
+int TQzHtmlLabel2::ContentHeight() {
+  SynchroniseSize();
+  try {
+    renderer_->Holder.MarkupText = html_;
+    renderer_->SetSourceText(html_);
+    ++parseCount_;
+    renderer_->LoadForMeasure();
+  } catch (const LectorioError& e) {
+    qWarning("%s", e.Describe().c_str());
+    return height();
+  }
+  dirty_ = true;  // the next paint lays the text out on the surface again
+  return renderer_->PageHeight();
 }
 
 void TQzHtmlLabel2::paintEvent(QPaintEvent*) {

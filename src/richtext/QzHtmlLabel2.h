@@ -53,6 +53,10 @@ class TQzHtmlLabel2 : public QWidget, public TMouseSender {
   const TLinkClickedEvent& OnLinkClicked() const { return renderer_->OnLinkClicked; }
 
   TQzMiniHtml2& Renderer() { return *renderer_; }
+  // Lays the markup out at the label's width, without painting, and gives
+  // the height of its content (the label's own height when the markup cannot
+  // be laid out).
+  int ContentHeight();
   // How many times the markup was parsed (and laid out and painted).
   int ParseCount() const { return parseCount_; }
 

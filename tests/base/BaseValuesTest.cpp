@@ -101,6 +101,21 @@ TEST(DateTime, DayCountsFromTheEndOf1899) {
   EXPECT_EQ(FormatDateTime(36526.5), "2000-01-01 12:00:00");
 }
 
+TEST(DateTime, TimeLimitsCountOnlyTheTimeOfDay) {
+  const struct {
+    TDateTime value;
+    std::int64_t ms;
+  } cases[] = {
+      {0.0, 0},
+      {1.0 / 24, 3600000},                       // one hour
+      {25.0 / 24, 3600000},                      // 25 hours: the day part is dropped
+      {5.0 / 86400, 5000},                       // five seconds
+      {(2 * 60 + 3.25) / 86400, 123250},         // minutes, seconds and milliseconds
+      {36526.0 + 90.0 / 86400, 90000},           // a full date before the time
+  };
+  for (const auto& c : cases) EXPECT_EQ(DateTimeToMilliseconds(c.value), c.ms) << c.value;
+}
+
 TEST(Colour, ChannelsAndSpecialValues) {
   EXPECT_EQ(RGB(0x12, 0x34, 0x56), 0x563412u);
   EXPECT_EQ(RedOf(0x563412), 0x12);

@@ -13,6 +13,7 @@
 #include "interactivity/PointerKinds.h"
 #include "platform/Clock.h"
 #include "player/LessonViewer.h"
+#include "LessonWindowFixture.h"
 #include "richtext/QzHtmlLabel2.h"
 #include "screens/ScreenContentCodecImpl.h"
 
@@ -20,81 +21,6 @@ namespace lectorio::player {
 namespace {
 
 using namespace lectorio::document;
-
-class WatchedMedia : public SceneMedia {
- public:
-  WatchedMedia(Kind kind, QString file) : kind_(kind), file_(std::move(file)) {}
-  Kind MediaKind() const override { return kind_; }
-  void Play() override { playing_ = true; }
-  void Stop() override { playing_ = false; }
-  bool Playing() const override { return playing_; }
-  QString File() const { return file_; }
-
- private:
-  Kind kind_;
-  QString file_;
-  bool playing_ = false;
-};
-
-class LessonWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    interactivity::InstallInteractivityKinds();
-    screens::InstallScreenContentCodec();
-    platform::SetClock(&clock_);
-  }
-  void TearDown() override {
-    delete viewer_;
-    platform::SetClock(nullptr);
-  }
-
-  TEscena& AddScene(bool withTask = false) {
-    TEscena& s = lesson_.AddScene();
-    if (withTask) s.Interactivity = std::make_unique<interactivity::TClicInteractivity>();
-    return s;
-  }
-
-  template <typename T>
-  T& AddResource() {
-    auto r = std::make_unique<T>();
-    r->Number = static_cast<std::int32_t>(lesson_.Resources().size()) + 1;
-    T& ref = *r;
-    lesson_.AddResource(std::move(r));
-    return ref;
-  }
-
-  void Place(TEscena& scene, TRecurso& r, QRect bounds = QRect(10, 10, 100, 50)) {
-    TRecursoEscena& p = scene.AddPlacement();
-    p.Left = bounds.x();
-    p.Top = bounds.y();
-    p.Width = bounds.width();
-    p.Height = bounds.height();
-    p.Resource = &r;
-    p.ResourceNumber = r.Number;
-    p.ResourceType = r.ResourceType();
-  }
-
-  void Open(int start = 0, bool voice = true) {
-    viewer_ = new TfrmLessonViewer(lesson_, start, voice);
-    viewer_->SetMediaFactory([this](SceneMedia::Kind kind, const QString& file, QWidget*) {
-      auto m = std::make_unique<WatchedMedia>(kind, file);
-      media_.push_back(m.get());
-      return m;
-    });
-    viewer_->PrepareWindow();
-    viewer_->show();
-    Pump();
-  }
-
-  void Pump() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  }
-
-  TLeccion lesson_;
-  TfrmLessonViewer* viewer_ = nullptr;
-  platform::ManualClock clock_;
-  std::vector<WatchedMedia*> media_;
-};
 
 TEST_F(LessonWindow, NavigatorLayoutInBothModesAndBothVoiceStates) {
   struct Case {
@@ -306,7 +232,9 @@ TEST_F(LessonWindow, InteractivityLayerPlacesTheTaskControls) {
     lesson_.Clear();
     auto& x = AddResource<TRecursoCuadroHint>();
     auto& y = AddResource<TRecursoCuadroHint>();
-    TEscena& s = AddScene(true);
+    TEscena& s = AddScene();
+    // a task whose layer the settling step leaves where the scene put it
+    s.Interactivity = std::make_unique<interactivity::TKeyPressInteractivity>();
     s.InteractivityLayer = c.layer;
     Place(s, x);
     Place(s, y);
