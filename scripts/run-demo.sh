@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, packs the demo course from examples/demo
 # and starts the player on it. Without a display it runs the player under a
-# virtual one, saves a screenshot of the catalogue, prints its path, stops
-# the player and ends.
+# virtual one, saves a screenshot of the catalogue, then plays the whole
+# course from start to end with the player's course walk (a picture of every
+# scene in out/demo-walk) and ends. With a display, LECTORIO_DEMO_WALK=1
+# plays the walk on screen instead of leaving the player to you.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +28,12 @@ done
 echo
 
 PLAYER="$BUILD_DIR/src/app/player/lectorio"
+WALK_DIR="${LECTORIO_DEMO_WALK_DIR:-$PWD/out/demo-walk}"
 if [ -n "${DISPLAY:-}" ] && [ -z "${LECTORIO_DEMO_SCREENSHOT:-}" ]; then
+  if [ -n "${LECTORIO_DEMO_WALK:-}" ]; then
+    rm -rf "$WALK_DIR"
+    exec "$PLAYER" --course "$COURSE_DIR" --walk "$WALK_DIR"
+  fi
   exec "$PLAYER" --course "$COURSE_DIR"
 fi
 
@@ -54,3 +61,13 @@ if ! kill -0 "$PLAYER_PID" 2>/dev/null; then
 fi
 DISPLAY="$XVFB_DISPLAY" import -window root "$SHOT"
 echo "Screenshot of the catalogue: $SHOT"
+kill "$PLAYER_PID" 2>/dev/null || true
+wait "$PLAYER_PID" 2>/dev/null || true
+PLAYER_PID=
+
+# The whole course, lesson by lesson and scene by scene, on the same screen.
+echo
+rm -rf "$WALK_DIR"
+DISPLAY="$XVFB_DISPLAY" QT_QPA_PLATFORM=xcb timeout 600 "$PLAYER" --course "$COURSE_DIR" --walk "$WALK_DIR" \
+  2> >(grep -v -e '^ALSA lib' -e '^AL lib' -e 'Failed to connect' -e 'pa_context_connect' >&2)
+echo "Pictures of every scene: $WALK_DIR"

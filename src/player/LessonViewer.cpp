@@ -575,6 +575,7 @@ void TfrmLessonViewer::StartScene() {
     m->Play();
   }
   pnlCurso->setUpdatesEnabled(true);
+  ++startedScenes_;
 }
 
 void TfrmLessonViewer::ClearScene() {
@@ -1157,6 +1158,7 @@ catalogue::LessonViewOutcome PlayerLessonViewer::ViewLesson(TLeccion& lesson, in
   });
   window.ShowOnScreen();
   viewer->show();
+  if (OnWindowShown) OnWindowShown(*viewer);
   // the window closes through Salir; a close of the backdrop is the same request
   while (window.isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
   catalogue::LessonViewOutcome outcome{viewer->fCompleted, viewer->fLastSceneReached};

@@ -164,6 +164,10 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   // extension of its stored file name; the file's name.
   QString MediaFileOf(const document::TRecurso& resource, const std::string& storedFileName);
 
+  // How many scenes have started since the window opened, and whether a
+  // timed scene is waiting to go on by itself.
+  int StartedScenes() const { return startedScenes_; }
+  bool Waiting() const { return fWaitTimer != nullptr; }
   // What the scene build made, for the tests and the task kinds.
   QWidget* PlacementControl(int index) const;
   const std::vector<std::unique_ptr<SceneMedia>>& MediaControls() const { return fMediaControls; }
@@ -213,7 +217,8 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   QPointer<QLabel> highlightCaption_;
   int highlightRun_ = 0;  // a new frame or its removal ends the animation of an earlier one
   bool shownOnce_ = false;
-  bool forwardingKey_ = false;  // a character handed on to the typing control
+  bool forwardingKey_ = false;
+  int startedScenes_ = 0;  // a character handed on to the typing control
   MediaFactory mediaFactory_;
   std::function<void(const QString&, const QString&)> glossaryPresenter_;
   QString title_;
@@ -224,6 +229,9 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
 // reports how far the learner went.
 class PlayerLessonViewer : public catalogue::LessonViewer {
  public:
+  // Runs when a lesson window has been shown, before its first scene.
+  std::function<void(TfrmLessonViewer&)> OnWindowShown;
+
   catalogue::LessonViewOutcome ViewLesson(document::TLeccion& lesson, int startScene, bool showVoiceButton,
                                           const std::string& lessonId, const std::string& moduleId) override;
 };

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
+#include <QTimer>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <iostream>
 
 #include "base/Text1252.h"
@@ -15,21 +18,37 @@
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBoxes.h"
 #include "platform/VirtualDisplay.h"
+#include "player/CourseWalk.h"
 #include "player/LessonViewer.h"
 #include "server/HttpClient.h"
 #include "screens/ScreenContentCodecImpl.h"
 
 namespace {
 
-const char* kUsage = "uso: lectorio [--course CARPETA]\n";
+const char* kUsage =
+    "uso: lectorio [--course CARPETA] [--walk CARPETA_DE_IMAGENES [--walk-step MS]]\n"
+    "  --walk  recorre el curso entero, lección a lección y escena a escena, guarda una\n"
+    "          imagen de cada escena y termina (0 si todas las lecciones se completan)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QString courseDir;
+  QString walkDir;
+  bool walk = false;
+  int walkStep = 600;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--course") == 0 && i + 1 < argc) {
       courseDir = QString::fromLocal8Bit(argv[++i]);
+    } else if (std::strcmp(argv[i], "--walk") == 0 && i + 1 < argc) {
+      walk = true;
+      walkDir = QString::fromLocal8Bit(argv[++i]);
+    } else if (std::strcmp(argv[i], "--walk-step") == 0 && i + 1 < argc) {
+      walkStep = std::atoi(argv[++i]);
+      if (walkStep <= 0) {
+        std::cerr << "--walk-step: se esperaba un número de milisegundos\n" << kUsage;
+        return 2;
+      }
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::cout << kUsage;
       return 0;
@@ -49,6 +68,12 @@ int main(int argc, char** argv) {
   lectorio::SharedHttpClient().SetWaitHook([](const std::function<bool()>& finished) {
     while (!finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   });
+  if (walk) {
+    // nobody is there to answer a box: its text goes to the output instead
+    lectorio::platform::SetMessageBoxHook([](lectorio::platform::BoxKind, const QString&, const QString& text) {
+      std::cout << "  aviso: " << lectorio::platform::DisplayText(text).toStdString() << "\n" << std::flush;
+    });
+  }
   if (courseDir.isEmpty()) courseDir = QCoreApplication::applicationDirPath();
   courseDir = QFileInfo(courseDir).absoluteFilePath();
 
@@ -71,6 +96,11 @@ int main(int argc, char** argv) {
   form->fSavedScreenHeight = before.height();
   lectorio::platform::SetDisplayMode(800, 600);
   window.ShowOnScreen();
+  std::unique_ptr<lectorio::player::CourseWalk> walker;
+  if (walk) {
+    walker = std::make_unique<lectorio::player::CourseWalk>(*form, viewer, walkDir, walkStep, std::cout);
+    QTimer::singleShot(0, walker.get(), [&walker] { walker->Start(); });
+  }
   const int status = app.exec();
   lectorio::catalogue::CurrentCourse.reset();
   return status;

@@ -1,0 +1,133 @@
+#include "player/CourseWalk.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTreeWidget>
+
+#include "base/Text1252.h"
+#include "document/Interactivity.h"
+
+namespace lectorio::player {
+
+namespace {
+
+// A scene waits for the learner this many steps at most before the walk
+// gives up on it (a timed scene waits on its own clock meanwhile).
+constexpr int kMaxIdleSteps = 120;
+
+std::string Utf8(const std::string& stored) { return Win1252ToUtf8(stored); }
+
+}  // namespace
+
+CourseWalk::CourseWalk(catalogue::TfrmLectorio& catalogue, PlayerLessonViewer& viewer, QString shotDir, int stepMs,
+                       std::ostream& out)
+    : catalogue_(catalogue), shotDir_(std::move(shotDir)), out_(out) {
+  timer_.setInterval(std::max(stepMs, 1));
+  connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
+  viewer.OnWindowShown = [this](TfrmLessonViewer& w) {
+    window_ = &w;
+    seenStarts_ = 0;
+    doneFor_ = -1;
+    idleSteps_ = 0;
+  };
+}
+
+void CourseWalk::Start() {
+  for (catalogue::CatalogueNode* node : catalogue_.Tree().AllNodes())
+    if (node->NodeKind >= catalogue::NodeKinds::Lesson && node->NodeKind <= catalogue::NodeKinds::LessonCompleted)
+      lessons_.push_back(node);
+  if (!shotDir_.isEmpty()) QDir().mkpath(shotDir_);
+  out_ << "Recorrido del curso: " << lessons_.size() << " lecciones\n" << std::flush;
+  timer_.start();
+}
+
+void CourseWalk::Step() {
+  if (finished_) return;
+  if (inLesson_) {
+    if (window_) StepLesson(*window_);
+    return;
+  }
+  StepCatalogue();
+}
+
+void CourseWalk::StepCatalogue() {
+  if (catalogue_.Busy()) return;
+  if (next_ >= lessons_.size()) {
+    Finish();
+    return;
+  }
+  catalogue::CatalogueNode* node = lessons_[next_++];
+  catalogue_.Contenidos->setCurrentItem(catalogue_.ItemOf(node));  // as a click on it would
+  run_ = LessonRun{Utf8(node->Caption)};
+  window_ = nullptr;
+  inLesson_ = true;
+  // Visualizar returns when the lesson window has closed; the steps inside
+  // the lesson run meanwhile from the step timer, which cannot fire while
+  // its own handler runs: the click goes through a timer of its own.
+  QTimer::singleShot(0, this, [this] {
+    catalogue_.btVisualizarClick();
+    inLesson_ = false;
+    LessonEnded();
+  });
+}
+
+void CourseWalk::LessonEnded() {
+  if (run_.scenesShown == 0) {
+    out_ << "  " << run_.title << ": no se pudo abrir\n" << std::flush;
+    failed_ = true;
+    return;
+  }
+  out_ << "  " << run_.title << ": " << run_.scenesShown << " escenas mostradas, " << run_.tasksStoodIn
+       << " tareas dadas por hechas, " << (run_.completed ? "completada" : "sin completar")
+       << (run_.stuck ? " (detenida)" : "") << "\n"
+       << std::flush;
+  if (!run_.completed) failed_ = true;
+}
+
+void CourseWalk::StepLesson(TfrmLessonViewer& w) {
+  if (w.StartedScenes() != seenStarts_) {
+    // a new scene has started: its picture first, the learner's step next time
+    seenStarts_ = w.StartedScenes();
+    idleSteps_ = 0;
+    ++run_.scenesShown;
+    Save(w, QStringLiteral("leccion%1-escena%2.png").arg(next_).arg(w.fSceneIndex + 1, 2, 10, QLatin1Char('0')));
+    return;
+  }
+  if (w.MessageShown()) return;  // a notice or message closes by itself
+  const document::TInteractivity* task = w.CurrentScene().Interactivity.get();
+  const bool pendingTask = task && task->TypeCode() != document::InteractivityCodes::None && doneFor_ != seenStarts_;
+  const bool lastScene = w.fSceneIndex >= w.Lesson().SceneCount() - 1;
+  if (pendingTask && !(lastScene && w.fCompleted)) {
+    doneFor_ = seenStarts_;
+    ++run_.tasksStoodIn;
+    w.PostTaskDone();
+  } else if (!lastScene && w.btSiguiente->isEnabled()) {
+    w.btSiguiente->click();
+  } else if (lastScene && !w.Waiting() && w.btSalir->isEnabled()) {
+    run_.completed = w.fCompleted;
+    w.btSalir->click();
+  } else if (++idleSteps_ > kMaxIdleSteps) {
+    out_ << "  " << run_.title << ": la escena " << (w.fSceneIndex + 1) << " no avanza\n" << std::flush;
+    run_.stuck = true;
+    run_.completed = false;
+    w.btSalir->setEnabled(true);
+    w.btSalir->click();
+  }
+}
+
+void CourseWalk::Finish() {
+  finished_ = true;
+  timer_.stop();
+  Save(catalogue_, QStringLiteral("catalogo.png"));
+  out_ << (failed_ ? "Recorrido incompleto\n" : "Recorrido completo\n") << std::flush;
+  QCoreApplication::exit(Result());
+}
+
+void CourseWalk::Save(QWidget& widget, const QString& name) {
+  if (shotDir_.isEmpty()) return;
+  const QString path = QDir(shotDir_).filePath(name);
+  if (!widget.grab().save(path)) out_ << "  no se pudo guardar " << path.toStdString() << "\n";
+}
+
+}  // namespace lectorio::player

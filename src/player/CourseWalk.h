@@ -1,0 +1,66 @@
+#pragma once
+// A walk through a whole course for demonstrations and smoke runs: every
+// lesson of the catalogue in order, every scene of it from the first to the
+// last through the window's own navigation, a picture of each scene, and the
+// catalogue at the end. Scenes go on as a learner would make them go:
+// Siguiente when it is enabled, Salir at the end. A scene whose task is
+// still pending is announced done to the window (the message a completed
+// task sends), so that the walk also runs through tasks the player cannot
+// yet show; the walk counts them.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <ostream>
+#include <vector>
+
+#include "catalogue/CatalogueWindow.h"
+#include "player/LessonViewer.h"
+
+namespace lectorio::player {
+
+class CourseWalk : public QObject {
+ public:
+  // `shotDir`: where the pictures go (made when missing; empty for none).
+  // `stepMs`: the pause between two steps of the learner.
+  CourseWalk(catalogue::TfrmLectorio& catalogue, PlayerLessonViewer& viewer, QString shotDir, int stepMs,
+             std::ostream& out);
+
+  // Starts on the event loop; ends the application with Result() when done.
+  void Start();
+  // 0 when every lesson was walked to its end and counted completed, 1
+  // otherwise.
+  int Result() const { return failed_ ? 1 : 0; }
+
+ private:
+  struct LessonRun {
+    std::string title;
+    int scenesShown = 0;
+    int tasksStoodIn = 0;
+    bool completed = false;
+    bool stuck = false;
+  };
+  void Step();
+  void StepCatalogue();
+  void StepLesson(TfrmLessonViewer& lesson);
+  void LessonEnded();
+  void Finish();
+  void Save(QWidget& widget, const QString& name);
+
+  catalogue::TfrmLectorio& catalogue_;
+  QString shotDir_;
+  std::ostream& out_;
+  QTimer timer_;
+  std::vector<catalogue::CatalogueNode*> lessons_;
+  std::size_t next_ = 0;
+  bool inLesson_ = false;
+  QPointer<TfrmLessonViewer> window_;
+  LessonRun run_;
+  int seenStarts_ = 0;
+  int doneFor_ = -1;     // the scene start whose task was announced done
+  int idleSteps_ = 0;    // steps without anything to do in the same scene
+  bool failed_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace lectorio::player
