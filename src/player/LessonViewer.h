@@ -184,6 +184,9 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Tab and back-tab never move the focus between the scene's controls;
+  // they only reach the key handling above.
+  bool focusNextPrevChild(bool next) override { return false; }
 
  private:
   void HandleMessage(const WindowMessageEvent& message);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "document/Lesson.h"
@@ -110,6 +111,26 @@ TEST_F(LessonWindow, ArrowKeysOnTaskScenesAndScenesWithoutATask) {
   EXPECT_EQ(viewer_->fSceneIndex, 0);
   EXPECT_TRUE(viewer_->FormKeyDown(Qt::Key_Right, Qt::NoModifier)) << "a scene without a task moves on";
   EXPECT_EQ(viewer_->fSceneIndex, 1);
+}
+
+TEST_F(LessonWindow, TabNeverMovesTheFocusBetweenTheSceneControls) {
+  AddScene();
+  Open();
+  auto* first = new QLineEdit(viewer_->pnlCurso);
+  auto* second = new QLineEdit(viewer_->pnlCurso);
+  viewer_->AddInteractivityControl(first);
+  viewer_->AddInteractivityControl(second);
+  first->show();
+  second->show();
+  viewer_->activateWindow();
+  first->setFocus();
+  Pump();
+  ASSERT_TRUE(first->hasFocus());
+  QTest::keyClick(first, Qt::Key_Tab);
+  EXPECT_TRUE(first->hasFocus()) << "Tab";
+  second->setFocus();
+  QTest::keyClick(second, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(second->hasFocus()) << "back-tab";
 }
 
 TEST_F(LessonWindow, AKeyWhileAMessageIsShownOnlyClosesIt) {
