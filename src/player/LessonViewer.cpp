@@ -252,6 +252,9 @@ void TfrmLessonViewer::SetButtonLook(QToolButton* b, int picture) {
 }
 
 void TfrmLessonViewer::PrepareWindow() {
+  const QSize display = platform::CurrentDisplayMode();
+  fSavedScreenWidth = display.width();
+  fSavedScreenHeight = display.height();
   fVoiceOn = true;
   fTextOn = true;
   btAudio->setChecked(false);
@@ -289,6 +292,12 @@ void TfrmLessonViewer::PrepareWindow() {
 }
 
 void TfrmLessonViewer::FormShow() {
+  const QSize display = platform::CurrentDisplayMode();
+  fSavedScreenWidth = display.width();
+  fSavedScreenHeight = display.height();
+  // the lesson's mode (only the size changes; an unknown mode keeps the display)
+  const QSize wanted = fLesson.ScreenMode == 1 ? QSize(1024, 768) : fLesson.ScreenMode == 0 ? QSize(800, 600) : display;
+  if (display != wanted) platform::SetDisplayMode(wanted.width(), wanted.height());
   Post(msgShowScene);
   title_ = FromStored(fLesson.Title);
   typed_ = 0;
@@ -671,6 +680,8 @@ void TfrmLessonViewer::closeEvent(QCloseEvent* e) {
     e->ignore();  // refused while Salir is disabled
     return;
   }
+  if (platform::CurrentDisplayMode() != QSize(fSavedScreenWidth, fSavedScreenHeight))
+    platform::SetDisplayMode(fSavedScreenWidth, fSavedScreenHeight);
   ClearScene();
   e->accept();
 }

@@ -91,6 +91,8 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   bool fVoiceOn = true;
   bool fTextOn = true;
   int fWrongActions = 0;
+  int fSavedScreenWidth = 0;
+  int fSavedScreenHeight = 0;
 
   document::TEscena& CurrentScene() override { return fScene; }
   document::TLeccion& Lesson() { return fLesson; }

@@ -13,6 +13,7 @@
 #include "interactivity/InteractivityKinds.h"
 #include "interactivity/PointerKinds.h"
 #include "platform/Clock.h"
+#include "platform/VirtualDisplay.h"
 #include "player/LessonViewer.h"
 #include "LessonWindowFixture.h"
 #include "richtext/QzHtmlLabel2.h"
@@ -300,6 +301,29 @@ TEST_F(LessonWindow, ClosingIsRefusedWhileSalirIsDisabled) {
   EXPECT_FALSE(viewer_->close());
   viewer_->btSalir->setEnabled(true);
   EXPECT_TRUE(viewer_->close());
+}
+
+TEST_F(LessonWindow, TheLessonModeIsAskedForWhileTheWindowIsOpen) {
+  AddScene();
+  struct Case {
+    int mode;
+    QSize during;
+  };
+  for (const auto& c : {Case{1, {1024, 768}}, Case{0, {800, 600}}, Case{7, {640, 480}}}) {
+    SCOPED_TRACE(c.mode);
+    platform::SetDisplayMode(640, 480);
+    lesson_.ScreenMode = static_cast<std::uint8_t>(c.mode);
+    delete viewer_;
+    Open();
+    EXPECT_EQ(platform::CurrentDisplayMode(), c.during);
+    EXPECT_EQ(QSize(viewer_->fSavedScreenWidth, viewer_->fSavedScreenHeight), QSize(640, 480));
+    viewer_->btSalir->setEnabled(false);
+    viewer_->close();
+    EXPECT_EQ(platform::CurrentDisplayMode(), c.during) << "a refused close changes nothing";
+    viewer_->btSalir->setEnabled(true);
+    viewer_->close();
+    EXPECT_EQ(platform::CurrentDisplayMode(), QSize(640, 480)) << "the display as it was";
+  }
 }
 
 TEST_F(LessonWindow, TitleTypesOneCharacterEvery50Milliseconds) {
