@@ -58,6 +58,9 @@ void TRecurso::SaveContentToFile(const std::string& path, const std::function<vo
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(ContentBytes().data()),
               static_cast<std::streamsize>(ContentBytes().size()));
+    out.close();
+    // a file that cannot be written stops whoever needed it
+    if (!out) throw LectorioError("No se puede crear el archivo \"" + path + "\".", "the resource content could not be written");
   }
   // Wait until the file is there with its whole size, for at most a second.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);

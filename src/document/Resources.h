@@ -51,6 +51,7 @@ class TRecurso {
 
   // Writes Content to a file and waits (at most one second, checking every
   // 10 ms and calling `pump` in between) until the file has its full size.
+  // Throws LectorioError when the file cannot be written.
   void SaveContentToFile(const std::string& path, const std::function<void()>& pump = {}) const;
 
   std::string Identifier;

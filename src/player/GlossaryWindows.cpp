@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <algorithm>
 
 #include "base/Text1252.h"
@@ -50,6 +51,8 @@ TfrmGlosarySearch::TfrmGlosarySearch(const TLeccion& lesson, QWidget* parent) : 
   lstTitles = new QListWidget(panel4);
   lstTitles->setObjectName(QStringLiteral("lstTitles"));
   lstTitles->setGeometry(4, 29, 210, 198);
+  lstTitles->setUniformItemSizes(true);
+  lstTitles->setStyleSheet(QStringLiteral("QListWidget::item { height: 13px; padding: 0px; }"));
   auto* panel5 = new QWidget(this);
   panel5->setGeometry(220, 0, 274, 233);
   auto* label2 = new QLabel(QStringLiteral("Título:"), panel5);
@@ -58,6 +61,7 @@ TfrmGlosarySearch::TfrmGlosarySearch(const TLeccion& lesson, QWidget* parent) : 
   lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
   lblTitulo->setGeometry(69, 5, 199, 42);
   lblTitulo->setWordWrap(true);
+  lblTitulo->setTextFormat(Qt::PlainText);
   lblTitulo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   lblTitulo->setFont(platform::CourseFont(QStringLiteral("Arial"), 17, true));
   lblTitulo->setStyleSheet(QStringLiteral("color: #000080;"));
@@ -84,7 +88,9 @@ TfrmGlosarySearch::TfrmGlosarySearch(const TLeccion& lesson, QWidget* parent) : 
   btSalir->setIconSize(QSize(57, 50));
   connect(btSalir, &QToolButton::clicked, this, &QDialog::accept);
   connect(edtSearch, &QLineEdit::textChanged, this, [this] { RefreshList(); });
+  // a click, or a move with the list's own keys, shows the entry
   connect(lstTitles, &QListWidget::itemClicked, this, [this] { ShowSelected(); });
+  connect(lstTitles, &QListWidget::currentRowChanged, this, [this] { ShowSelected(); });
   edtSearch->installEventFilter(this);
 }
 
@@ -96,6 +102,8 @@ void TfrmGlosarySearch::showEvent(QShowEvent* e) {
 
 void TfrmGlosarySearch::RefreshList() {
   setUpdatesEnabled(false);
+  // the list is refilled quietly; the entry is shown once, at the end
+  const QSignalBlocker quiet(lstTitles);
   QListWidgetItem* current = lstTitles->currentItem();
   const int remembered = current ? current->data(kEntryRole).toInt() : -1;
   lstTitles->clear();
@@ -176,6 +184,7 @@ TfrmGlosarioShow::TfrmGlosarioShow(const TLeccion& lesson, const QString& term, 
   Tema->setObjectName(QStringLiteral("Tema"));
   Tema->setGeometry(51, 1, 254, 34);
   Tema->setWordWrap(true);
+  Tema->setTextFormat(Qt::PlainText);
   Tema->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Tema->setStyleSheet(QStringLiteral("color: #0000FF;"));
   QFont font = platform::CourseFont(QStringLiteral("Tahoma"), 19, true);

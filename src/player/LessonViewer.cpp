@@ -12,9 +12,11 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "base/Text1252.h"
 #include "interactivity/EditorKinds.h"
@@ -325,9 +327,9 @@ void TfrmLessonViewer::Post(WindowMessage message, int lParam) {
 }
 
 bool TfrmLessonViewer::event(QEvent* e) {
-  if (e->type() > QEvent::User && e->type() <= static_cast<int>(QEvent::User) + static_cast<int>(msgWrongAction)) {
+  if (auto* message = dynamic_cast<const WindowMessageEvent*>(e)) {
     try {
-      HandleMessage(static_cast<const WindowMessageEvent&>(*e));
+      HandleMessage(*message);
     } catch (...) {
       // an error while handling a window message is discarded; the window goes on
     }
@@ -381,6 +383,15 @@ void TfrmLessonViewer::HandleMessage(const WindowMessageEvent& m) {
 
 void TfrmLessonViewer::ShowScene() {
   QApplication::restoreOverrideCursor();
+  building_ = true;
+  struct EndOfBuild {
+    TfrmLessonViewer& w;
+    ~EndOfBuild() {
+      w.building_ = false;
+      // a build that failed shows the scene as far as it was built
+      if (std::uncaught_exceptions() > 0) w.pnlCurso->setUpdatesEnabled(true);
+    }
+  } endOfBuild{*this};
   fFirstSceneShown = std::min(fFirstSceneShown, fSceneIndex);
   fLastSceneReached = std::max(fLastSceneReached, fSceneIndex);
   ConnectTask();
@@ -456,10 +467,12 @@ void TfrmLessonViewer::BuildPlacement(int index) {
     if (spoken && spoken->Sound.Size() > 0) {
       const QString file = NewTempFile(QStringLiteral(".MP3"));
       QFile out(file);
-      if (out.open(QIODevice::WriteOnly)) {
-        out.write(reinterpret_cast<const char*>(spoken->Sound.Data().data()), static_cast<qint64>(spoken->Sound.Size()));
-        out.close();
-      }
+      if (!out.open(QIODevice::WriteOnly) ||
+          out.write(reinterpret_cast<const char*>(spoken->Sound.Data().data()),
+                    static_cast<qint64>(spoken->Sound.Size())) != static_cast<qint64>(spoken->Sound.Size()) ||
+          !out.flush())
+        throw LectorioError("No se puede crear el archivo \"" + file.toStdString() + "\".", "the spoken text's sound could not be written");
+      out.close();
       fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Sound, file, nullptr)
                                              : PlatformMedia(SceneMedia::Sound, file, nullptr));
     }
@@ -605,10 +618,19 @@ void TfrmLessonViewer::ClearScene() {
   StopWaitTimer();
   for (auto& c : fInteractivityControls) delete c.data();
   fInteractivityControls.clear();
-  pnlCurso->setUpdatesEnabled(true);
+  // drawing resumes when the next scene starts (or its build fails)
 }
 
 void TfrmLessonViewer::MoveTo(int index) {
+  // Siguiente can be enabled at the last scene (a timed scene that allows
+  // it): there is no scene to go to, and the one shown stays
+  if (index < 0 || index >= fLesson.SceneCount()) return;
+  if (building_) {
+    // a click or timer that ran during a media file's wait: the scene being
+    // built is torn down once its build has ended
+    QTimer::singleShot(0, this, [this, index] { MoveTo(index); });
+    return;
+  }
   ClearScene();
   fSceneIndex = index;
   if (TEscena* s = fLesson.SceneAt(index)) fScene.Assign(*s);
@@ -673,25 +695,36 @@ void TfrmLessonViewer::btGlosarioClick() {
   search.exec();
 }
 
-void TfrmLessonViewer::btSalirClick() { close(); }
+// Salir closes the window the lesson is shown in: the backdrop that holds it
+// when there is one.
+void TfrmLessonViewer::btSalirClick() { window()->close(); }
 
-void TfrmLessonViewer::closeEvent(QCloseEvent* e) {
-  if (!btSalir->isEnabled()) {
-    e->ignore();  // refused while Salir is disabled
-    return;
-  }
+bool TfrmLessonViewer::FormCloseQuery() const { return btSalir->isEnabled() && !building_; }
+
+void TfrmLessonViewer::FormClose() {
   if (platform::CurrentDisplayMode() != QSize(fSavedScreenWidth, fSavedScreenHeight))
     platform::SetDisplayMode(fSavedScreenWidth, fSavedScreenHeight);
   ClearScene();
+}
+
+void TfrmLessonViewer::closeEvent(QCloseEvent* e) {
+  if (!FormCloseQuery()) {
+    e->ignore();  // refused while Salir is disabled
+    return;
+  }
+  FormClose();
   e->accept();
 }
 
 void TfrmLessonViewer::ConnectLessonLabel(TQzHtmlLabel2& label) {
   label.SetOnLinkClicked([this](TMouseSender*, const std::string& href, bool& handled) {
     // A link names a glossary entry; it is never handed to the desktop,
-    // found or not (a number is nothing to open).
+    // found or not (a number is nothing to open). It is followed once the
+    // label's own mouse handling has ended: the term window is modal, and
+    // the scene (with the label) may change while it is open.
     handled = true;
-    GlossaryLinkClicked(QString::fromStdString(Win1252ToUtf8(href)));
+    const QString target = QString::fromStdString(Win1252ToUtf8(href));
+    QTimer::singleShot(0, this, [this, target] { GlossaryLinkClicked(target); });
   });
   ConnectLessonPictures(label, fLesson);
 }
@@ -700,14 +733,12 @@ void DrawLessonImage(const TLeccion& lesson, const std::string& id, const std::s
                      const lectorio::TRect& rect) {
   if (type != "img") return;
   bool ok = false;
-  const int n = QString::fromStdString(id).toInt(&ok);
-  const TLessonImagesItem* item = ok ? lesson.Images.FindByNumber(n) : nullptr;
-  if (item && !item->Picture.Empty()) {
-    try {
-      canvas.DrawImage(rect.Left, rect.Top, item->Picture.Decode());
-      return;
-    } catch (const LectorioError&) {
-    }
+  const int n = QString::fromStdString(id).trimmed().toInt(&ok);
+  if (!ok) throw LectorioError("'" + Win1252ToUtf8(id) + "' no es un valor entero válido.", "an image id is not a number");
+  if (const TLessonImagesItem* item = lesson.Images.FindByNumber(n)) {
+    // the entry's picture at its natural size (an empty one draws nothing)
+    if (!item->Picture.Empty()) canvas.DrawImage(rect.Left, rect.Top, item->Picture.Decode());
+    return;
   }
   TFontSpec font;
   font.Face = "Arial";
@@ -717,8 +748,9 @@ void DrawLessonImage(const TLeccion& lesson, const std::string& id, const std::s
 
 void TfrmLessonViewer::GlossaryLinkClicked(const QString& href) {
   bool ok = false;
-  const int n = href.toInt(&ok);
-  const TLessonGlossaryItem* entry = ok ? fLesson.Glossary.FindByNumber(n) : nullptr;
+  const int n = href.trimmed().toInt(&ok);
+  if (!ok) throw LectorioError("'" + href.toStdString() + "' no es un valor entero válido.", "a link target is not a number");
+  const TLessonGlossaryItem* entry = fLesson.Glossary.FindByNumber(n);
   if (!entry) {
     ShowMessagePanel(QStringLiteral("No se ha encontrado la información solicitada."));
     return;
@@ -741,16 +773,16 @@ bool TfrmLessonViewer::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   const std::uint8_t shift = platform::ShiftByteOf(modifiers);
   TInteractivity* task = fScene.Interactivity.get();
   const int code = task ? task->TypeCode() : -1;
-  bool swallowed = false;
+  const int pressed = vk;
   if (code == InteractivityCodes::List || code == InteractivityCodes::TextEditor ||
       code == InteractivityCodes::NumEditor) {
     // their confirm keys are judged with the task controls
   } else if (code == InteractivityCodes::TextWrite) {
     if (vk == 32) vk = 0;
-  } else if (task) {
+  } else if (task && vk != 0) {
     task->KeyDown(vk, shift);
   }
-  if (vk == 0) swallowed = key != 0;
+  const bool swallowed = pressed != 0 && vk == 0;
   const bool noTask = code == InteractivityCodes::None;
   if (vk == 37 && btAnterior->isEnabled() && (noTask || shift == interactivity::kCtrlModifier)) {
     btAnteriorClick();
@@ -799,7 +831,18 @@ bool TfrmLessonViewer::FormKeyPress(QChar character) {
 
 bool TfrmLessonViewer::eventFilter(QObject* watched, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(watched);
-  const bool mine = w && (w == this || isAncestorOf(w)) && !forwardingKey_;
+  // A close of the backdrop the window is shown in is a close of the window.
+  if (watched == window() && watched != this && e->type() == QEvent::Close) {
+    if (!FormCloseQuery()) {
+      e->ignore();
+      return true;
+    }
+    FormClose();
+    return false;
+  }
+  // Every key of the window the lesson is in comes here first, wherever
+  // the focus is (the backdrop included).
+  const bool mine = w && w->window() == window() && !forwardingKey_;
   if (mine && e->type() == QEvent::KeyPress && isVisible()) {
     auto* k = static_cast<QKeyEvent*>(e);
     // the key first, then the character it typed, as a key preview sees them
@@ -1163,14 +1206,13 @@ catalogue::LessonViewOutcome PlayerLessonViewer::ViewLesson(TLeccion& lesson, in
   platform::StageWindow window(viewer);
   window.setWindowFlag(Qt::WindowStaysOnTopHint);
   window.setWindowTitle(viewer->windowTitle());
+  window.setWindowModality(Qt::ApplicationModal);
   QEventLoop loop;
-  QObject::connect(viewer->btSalir, &QToolButton::clicked, &loop, [&] {
-    if (viewer->btSalir->isEnabled()) window.close();
-  });
   window.ShowOnScreen();
   viewer->show();
   if (OnWindowShown) OnWindowShown(*viewer);
-  // the window closes through Salir; a close of the backdrop is the same request
+  // Salir closes the backdrop; any other close of it asks the lesson window
+  // first (refused while Salir is disabled)
   while (window.isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
   catalogue::LessonViewOutcome outcome{viewer->fCompleted, viewer->fLastSceneReached};
   return outcome;

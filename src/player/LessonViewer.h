@@ -109,6 +109,10 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   void btTextoClick();
   void btGlosarioClick();
   void btSalirClick();
+  // Whether the window may close now (only while Salir is enabled), and what
+  // closing does: the display as it was, the scene torn down.
+  bool FormCloseQuery() const;
+  void FormClose();
   void FlowBoxClick(int targetSceneIndex);
   // Handles a key as the window's key preview does; true when consumed
   // (the interactivity may have swallowed it).
@@ -223,6 +227,7 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   int highlightRun_ = 0;  // a new frame or its removal ends the animation of an earlier one
   bool shownOnce_ = false;
   bool forwardingKey_ = false;
+  bool building_ = false;  // ShowScene is building the scene (a media file's wait lets events run)
   int startedScenes_ = 0;  // a character handed on to the typing control
   MediaFactory mediaFactory_;
   std::function<void(const QString&, const QString&)> glossaryPresenter_;

@@ -300,8 +300,8 @@ TEST(EmptyAnimationPlayer, AMovieItCannotReadStillAnswers) {
   EXPECT_EQ(player.TotalFrames(), 1);
   EXPECT_EQ(player.TargetProperty(QStringLiteral("/"), kPropertyWidth), QStringLiteral("320"));
   EXPECT_EQ(player.TargetProperty(QStringLiteral("/"), kPropertyHeight), QStringLiteral("180"));
-  // the drag task's wait for the end is over at once
-  EXPECT_GE(player.CurrentFrame(), player.TotalFrames() - 2);
+  // the drag task's wait for the end is over at once: the one frame is the last
+  EXPECT_EQ(player.CurrentFrame(), player.TotalFrames() - 1);
   player.SetLoop(false);
   time.clock.Advance(1000);
   EXPECT_EQ(player.CurrentFrame(), 0);

@@ -59,14 +59,28 @@ TEST_F(GlossarySearch, UpAndDownMoveAndAreAlwaysConsumed) {
     return QCoreApplication::sendEvent(window_->edtSearch, &e) && e.isAccepted();
   };
   ASSERT_EQ(window_->lstTitles->currentRow(), 0);
-  press(Qt::Key_Up);
+  EXPECT_TRUE(press(Qt::Key_Up));
   EXPECT_EQ(window_->lstTitles->currentRow(), 0) << "Up at the first changes nothing";
-  press(Qt::Key_Down);
-  press(Qt::Key_Down);
+  EXPECT_TRUE(press(Qt::Key_Down));
+  EXPECT_TRUE(press(Qt::Key_Down));
   EXPECT_EQ(window_->lblTitulo->text(), QStringLiteral("Barrer"));
-  press(Qt::Key_Down);
+  EXPECT_TRUE(press(Qt::Key_Down));
   EXPECT_EQ(window_->lstTitles->currentRow(), 2) << "Down at the last changes nothing";
-  EXPECT_TRUE(window_->edtSearch->text().isEmpty()) << "the keys never reached the edit";
+}
+
+TEST_F(GlossarySearch, MovingInTheListWithItsOwnKeysShowsTheEntry) {
+  window_->lstTitles->setFocus();
+  ASSERT_EQ(window_->lstTitles->currentRow(), 0);
+  QTest::keyClick(window_->lstTitles, Qt::Key_Down);
+  EXPECT_EQ(window_->lstTitles->currentRow(), 1);
+  EXPECT_EQ(window_->lblTitulo->text(), window_->lstTitles->item(1)->text());
+}
+
+TEST(GlossaryTerm, TitlesAreShownAsStored) {
+  document::TLeccion lesson;
+  TfrmGlosarioShow term(lesson, QStringLiteral("<b>Negrita</b> & más"), "x", Qt::white);
+  EXPECT_EQ(term.Tema->textFormat(), Qt::PlainText) << "a term is text, never markup";
+  EXPECT_EQ(term.Tema->text(), QStringLiteral("<b>Negrita</b> & más"));
 }
 
 TEST(GlossaryTerm, LongTitlesAreDrawnSmaller) {

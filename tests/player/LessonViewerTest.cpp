@@ -114,6 +114,83 @@ TEST_F(LessonWindow, ArrowKeysOnTaskScenesAndScenesWithoutATask) {
   EXPECT_EQ(viewer_->fSceneIndex, 1);
 }
 
+// As the player shows it: the lesson window inside a black backdrop that
+// fills the screen, the keys going to the backdrop.
+TEST_F(LessonWindow, InItsBackdropTheWindowSeesEveryKeyAndDecidesOnClosing) {
+  AddScene().Interactivity = std::make_unique<interactivity::TNoInteractivity>();
+  AddScene();
+  platform::SetDisplayMode(640, 480);
+  viewer_ = new TfrmLessonViewer(lesson_, 0, true);
+  viewer_->SetMediaFactory([](SceneMedia::Kind kind, const QString& file, QWidget*) {
+    return std::make_unique<WatchedMedia>(kind, file);
+  });
+  viewer_->PrepareWindow();
+  auto stage = std::make_unique<platform::StageWindow>(viewer_);
+  stage->ShowOnScreen();
+  viewer_->show();
+  Pump();
+  QTest::keyClick(stage.get(), Qt::Key_Right);
+  EXPECT_EQ(viewer_->fSceneIndex, 1) << "the key reached the lesson window";
+  // closing the backdrop asks the lesson window
+  viewer_->btSalir->setEnabled(false);
+  EXPECT_FALSE(stage->close());
+  EXPECT_TRUE(stage->isVisible());
+  EXPECT_EQ(platform::CurrentDisplayMode(), QSize(800, 600));
+  viewer_->btSalir->setEnabled(true);
+  viewer_->btSalir->click();
+  Pump();
+  EXPECT_FALSE(stage->isVisible()) << "Salir closes the backdrop";
+  EXPECT_EQ(platform::CurrentDisplayMode(), QSize(640, 480)) << "the display as it was";
+  EXPECT_EQ(viewer_->PlacementControl(0), nullptr);
+  viewer_ = nullptr;  // goes with the backdrop
+}
+
+// The term window is modal: while it is open the scene's timers go on and
+// may change the scene, label and all, under the link that opened it.
+TEST_F(LessonWindow, ASceneChangeWhileATermIsShownLeavesNothingBehind) {
+  lesson_.Glossary.AddEntry(1, "Ventana", "Un marco");
+  auto& text = AddResource<TRecursoTextoLibre>();
+  text.Text = "<a href=\"1\">ventana ventana ventana</a>";
+  TEscena& s0 = AddScene();
+  auto timed = std::make_unique<interactivity::TNoInteractivity>();
+  timed->AdvanceAfterTime = true;
+  s0.Interactivity = std::move(timed);
+  s0.TimeLimit = 1.0 / 86400;
+  s0.WaitForNext = false;
+  Place(s0, text, QRect(10, 10, 300, 60));
+  AddScene();
+  Open();
+  QStringList shown;
+  viewer_->SetGlossaryPresenter([&](const QString& term, const QString&) {
+    shown << term;
+    clock_.Advance(1000);  // the wait ends while the term is on screen
+    Pump();
+  });
+  auto* label = viewer_->PlacementControl(0)->findChild<TQzHtmlLabel2*>();
+  ASSERT_NE(label, nullptr);
+  QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(8, 8));
+  Pump();
+  EXPECT_EQ(shown, QStringList{QStringLiteral("Ventana")});
+  EXPECT_EQ(viewer_->fSceneIndex, 1) << "the timed scene went on meanwhile";
+}
+
+TEST_F(LessonWindow, SiguienteAtTheLastSceneStaysThere) {
+  AddScene();
+  TEscena& last = AddScene();
+  auto timed = std::make_unique<interactivity::TNoInteractivity>();
+  timed->AdvanceAfterTime = true;
+  timed->NextEnabled = true;
+  last.Interactivity = std::move(timed);
+  last.TimeLimit = 10.0 / 86400;
+  Open(1);
+  ASSERT_TRUE(viewer_->btSiguiente->isEnabled()) << "the timed scene allows Siguiente";
+  viewer_->btSiguiente->click();
+  Pump();
+  EXPECT_EQ(viewer_->fSceneIndex, 1);
+  EXPECT_EQ(viewer_->fLastSceneReached, 1);
+  EXPECT_TRUE(viewer_->Waiting()) << "the scene shown goes on as it was";
+}
+
 TEST_F(LessonWindow, TabNeverMovesTheFocusBetweenTheSceneControls) {
   AddScene();
   Open();
@@ -145,8 +222,11 @@ TEST_F(LessonWindow, AKeyWhileAMessageIsShownOnlyClosesIt) {
   EXPECT_EQ(viewer_->fSceneIndex, 0) << "the key did not move on";
   Pump();
   EXPECT_FALSE(viewer_->MessageShown());
+  // a target that is not a number is an error of the link, not a message
+  EXPECT_THROW(viewer_->GlossaryLinkClicked(QStringLiteral("x")), LectorioError);
+  EXPECT_FALSE(viewer_->MessageShown());
   // and the message closes by itself after 30 s
-  viewer_->GlossaryLinkClicked(QStringLiteral("x"));
+  viewer_->GlossaryLinkClicked(QStringLiteral("99"));
   ASSERT_TRUE(viewer_->MessageShown());
   clock_.Advance(29999);
   Pump();
@@ -240,15 +320,12 @@ TEST_F(LessonWindow, FlowBoxesAndPlaceholders) {
 }
 
 TEST_F(LessonWindow, InteractivityLayerPlacesTheTaskControls) {
-  auto& a = AddResource<TRecursoCuadroHint>();
-  auto& b = AddResource<TRecursoCuadroHint>();
   struct Case {
     int layer;
     int expectedPosition;  // among the scene area's children, from the bottom
   };
   for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{-1, 2}, Case{2, 2}, Case{7, 2}}) {
     SCOPED_TRACE(c.layer);
-    TLeccion lesson;
     delete viewer_;
     viewer_ = nullptr;
     lesson_.Clear();
@@ -270,8 +347,6 @@ TEST_F(LessonWindow, InteractivityLayerPlacesTheTaskControls) {
     ASSERT_NE(it, stack.end());
     EXPECT_EQ(it - stack.begin(), c.expectedPosition);
   }
-  (void)a;
-  (void)b;
 }
 
 TEST_F(LessonWindow, TimedSceneWithoutATaskAdvancesByItself) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <algorithm>
 
@@ -340,6 +341,21 @@ TEST_F(TaskFeedback, KeysAndCharactersReachTheTask) {
   // a key the task swallows does not move the lesson back, even with Ctrl
   QTest::keyClick(viewer_, Qt::Key_Left, Qt::ControlModifier);
   EXPECT_EQ(viewer_->fSceneIndex, 1);
+  // keys without a code of their own (punctuation, letters of other
+  // alphabets) still reach the focused control
+  auto* edit = new QLineEdit(viewer_->pnlCurso);
+  viewer_->AddInteractivityControl(edit);
+  edit->show();
+  viewer_->activateWindow();
+  edit->setFocus();
+  const std::pair<Qt::Key, QString> typed[] = {{Qt::Key_A, "a"},      {Qt::Key_Comma, ","},
+                                               {Qt::Key_B, "b"},      {Qt::Key_Period, "."},
+                                               {Qt::Key_Ntilde, "ñ"}, {Qt::Key_Minus, "-"}};
+  for (const auto& [key, text] : typed) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(edit, &press);
+  }
+  EXPECT_EQ(edit->text(), QStringLiteral("a,b.ñ-"));
   Task().SwallowKey = 0;
   QTest::keyClick(viewer_, Qt::Key_Left, Qt::ControlModifier);
   EXPECT_EQ(viewer_->fSceneIndex, 0);
@@ -413,7 +429,16 @@ TEST_F(TaskFeedback, HighlightFrameConvergesOnTheTarget) {
     Open();
     const lectorio::TRect target{100, 120, 300, 200};
     const auto start = clock_.TickCount();
+    // after the first of the twenty steps the bars come from 547 and 797 in
+    // both modes: 1/20 of the way from there
+    QRect afterFirstStep[4];
+    auto look = clock_.StartOneShot(5, [&] {
+      for (int i = 0; i < 4; ++i) afterFirstStep[i] = viewer_->HighlightBar(i)->geometry();
+    });
     viewer_->ShowHighlight(target, clBlue, "");
+    EXPECT_EQ(afterFirstStep[0], QRect(5, 6, 770, 3));
+    EXPECT_EQ(afterFirstStep[1], QRect(5, 530, 770, 3));
+    EXPECT_EQ(afterFirstStep[3], QRect(772, 6, 3, 527));
     EXPECT_EQ(clock_.TickCount() - start, 200) << "twenty steps of 10 ms";
     // the frame lies just outside the target, 3 pixels thick
     EXPECT_EQ(viewer_->HighlightBar(0)->geometry(), QRect(97, 117, 206, 3));
