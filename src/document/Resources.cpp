@@ -222,13 +222,13 @@ void VisitMediaPart(FieldVisitor& v, std::uint8_t& flag, std::string& fileName, 
 
 }  // namespace
 
-void TRecursoVideo::ReadFromStream(MemoryStream& s) {
+void TRecursoVisualMedia::ReadFromStream(MemoryStream& s) {
   ReadBasePart(s);
   ReadVisualPart(s);
   ReadMediaPart(s, MediaFlag, FileName, MediaTime);
 }
 
-void TRecursoVideo::WriteExact(MemoryStream& s) const {
+void TRecursoVisualMedia::WriteExact(MemoryStream& s) const {
   WriteBasePart(s, Content.Data());
   WriteVisualPart(s);
   WriteMediaPart(s, MediaFlag, FileName, MediaTime);
@@ -412,7 +412,7 @@ void TRecursoImagen::VisitFields(FieldVisitor& v) {
 
 void TRecursoPantalla::VisitFields(FieldVisitor& v) { TRecursoVisual::VisitFields(v); }
 
-void TRecursoVideo::VisitFields(FieldVisitor& v) {
+void TRecursoVisualMedia::VisitFields(FieldVisitor& v) {
   TRecursoVisual::VisitFields(v);
   VisitMediaPart(v, MediaFlag, FileName, MediaTime);
 }

@@ -123,12 +123,12 @@ class TRecursoPantalla : public TRecursoVisual {
   lectorio::Picture Snapshot;
 };
 
-// Video, Flash and sound share the media fields.
-class TRecursoVideo : public TRecursoVisual {
+// Video, Flash and sound share the media fields. Video and Flash store the
+// same record; this shared part is not a resource class of its own, and
+// neither of the two is a kind of the other.
+class TRecursoVisualMedia : public TRecursoVisual {
  public:
   void VisitFields(FieldVisitor& visitor) override;
-  const char* ClassName() const override { return "TRecursoVideo"; }
-  std::uint8_t ResourceType() const override { return ResourceTypes::Video; }
   void ReadFromStream(MemoryStream& stream) override;
   void WriteExact(MemoryStream& stream) const override;
 
@@ -137,7 +137,13 @@ class TRecursoVideo : public TRecursoVisual {
   TDateTime MediaTime = 0;
 };
 
-class TRecursoFlash : public TRecursoVideo {
+class TRecursoVideo : public TRecursoVisualMedia {
+ public:
+  const char* ClassName() const override { return "TRecursoVideo"; }
+  std::uint8_t ResourceType() const override { return ResourceTypes::Video; }
+};
+
+class TRecursoFlash : public TRecursoVisualMedia {
  public:
   const char* ClassName() const override { return "TRecursoFlash"; }
   std::uint8_t ResourceType() const override { return ResourceTypes::Flash; }

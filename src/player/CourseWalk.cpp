@@ -86,6 +86,8 @@ void CourseWalk::LessonEnded() {
 }
 
 void CourseWalk::StepLesson(TfrmLessonViewer& w) {
+  // nothing to see or do while a scene is being torn down, built or started
+  if (!w.SceneRunning()) return;
   if (w.StartedScenes() != seenStarts_) {
     // a new scene has started: its picture first, the learner's step next time
     seenStarts_ = w.StartedScenes();

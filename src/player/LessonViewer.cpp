@@ -584,6 +584,7 @@ void TfrmLessonViewer::SettleNavigator() {
 }
 
 void TfrmLessonViewer::StartScene() {
+  if (sceneRunning_) return;  // a second start asked for before a move: the scene runs already
   pnlCurso->setUpdatesEnabled(false);
   for (int i = 0; i < fScene.PlacementCount(); ++i) {
     TRecurso* r = fScene.PlacementAt(i)->Resource;
@@ -598,9 +599,11 @@ void TfrmLessonViewer::StartScene() {
   }
   pnlCurso->setUpdatesEnabled(true);
   ++startedScenes_;
+  sceneRunning_ = true;
 }
 
 void TfrmLessonViewer::ClearScene() {
+  sceneRunning_ = false;
   pnlCurso->setUpdatesEnabled(false);
   StopTimeLimit();
   StopMessageTimer();

@@ -173,6 +173,9 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   // How many scenes have started since the window opened, and whether a
   // timed scene is waiting to go on by itself.
   int StartedScenes() const { return startedScenes_; }
+  // The scene shown has started (texts shown, media started) and not yet
+  // been torn down.
+  bool SceneRunning() const { return sceneRunning_; }
   bool Waiting() const { return fWaitTimer != nullptr; }
   // What the scene build made, for the tests and the task kinds.
   QWidget* PlacementControl(int index) const;
@@ -228,7 +231,8 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   bool shownOnce_ = false;
   bool forwardingKey_ = false;
   bool building_ = false;  // ShowScene is building the scene (a media file's wait lets events run)
-  int startedScenes_ = 0;  // a character handed on to the typing control
+  int startedScenes_ = 0;
+  bool sceneRunning_ = false;  // a character handed on to the typing control
   MediaFactory mediaFactory_;
   std::function<void(const QString&, const QString&)> glossaryPresenter_;
   QString title_;

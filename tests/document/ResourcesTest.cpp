@@ -89,9 +89,11 @@ TEST_F(Resources, VideoAndFlashCarryTheMediaFieldsAfterTheVisualPart) {
     auto r = NewResourceOfType(type);
     r->ReadFromStream(s);
     EXPECT_TRUE(s.AtEnd());
-    auto& video = dynamic_cast<TRecursoVideo&>(*r);
-    EXPECT_EQ(video.FileName, "clip.avi");
-    EXPECT_EQ(video.OriginalHeight, 480);
+    auto& media = dynamic_cast<TRecursoVisualMedia&>(*r);
+    EXPECT_EQ(media.FileName, "clip.avi");
+    EXPECT_EQ(media.OriginalHeight, 480);
+    // siblings: a scene that looks for a video never takes an animation for one
+    EXPECT_EQ(dynamic_cast<TRecursoVideo*>(r.get()) != nullptr, type == ResourceTypes::Video);
   }
 }
 
