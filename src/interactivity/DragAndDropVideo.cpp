@@ -59,18 +59,6 @@ void TDragAndDropVideoInteractivity::WriteToStream(MemoryStream& s) const {
   WriteColour(s, EndFillColor);
 }
 
-void TDragAndDropVideoInteractivity::Assign(const document::TInteractivity& source) {
-  StoredFields(*this) = StoredFields(SameClassOrThrow<TDragAndDropVideoInteractivity>(*this, source));
-}
-
-std::unique_ptr<document::TInteractivity> TDragAndDropVideoInteractivity::NewOfSameClass() const {
-  return std::make_unique<TDragAndDropVideoInteractivity>();
-}
-
-bool TDragAndDropVideoInteractivity::operator==(const TDragAndDropVideoInteractivity& other) const {
-  return StoredFields(*this) == StoredFields(other);
-}
-
 void TDragAndDropVideoInteractivity::VisitFields(document::FieldVisitor& v) {
   v.Payload("MovieBytes", MovieBytes);
   v.Rect("VideoArea", VideoArea);

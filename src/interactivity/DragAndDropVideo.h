@@ -10,10 +10,11 @@
 #include "base/MemoryStream.h"
 #include "base/Rect.h"
 #include "document/Interactivity.h"
+#include "interactivity/StoredInteractivity.h"
 
 namespace lectorio::interactivity {
 
-class TDragAndDropVideoInteractivity : public document::TInteractivity {
+class TDragAndDropVideoInteractivity : public TStoredInteractivity<TDragAndDropVideoInteractivity> {
  public:
   Bytes MovieBytes;           // the movie file
   std::string MovieFileName;  // its extension names the temporary file
@@ -41,12 +42,10 @@ class TDragAndDropVideoInteractivity : public document::TInteractivity {
   // of both boxes close the record.
   void ReadFromStream(MemoryStream& stream) override;
   void WriteToStream(MemoryStream& stream) const override;
-  void Assign(const document::TInteractivity& source) override;
-  std::unique_ptr<document::TInteractivity> NewOfSameClass() const override;
   void VisitFields(document::FieldVisitor& visitor) override;
-  bool operator==(const TDragAndDropVideoInteractivity& other) const;
 
  private:
+  friend TStoredInteractivity<TDragAndDropVideoInteractivity>;
   template <typename Self>
   static auto StoredFields(Self& s) {
     return std::tie(s.MovieBytes, s.MovieFileName, s.VideoArea, s.StartBox, s.EndBox, s.RightButton,

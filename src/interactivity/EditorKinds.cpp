@@ -30,18 +30,6 @@ void TNumEditorInteractivity::WriteToStream(MemoryStream& s) const {
   WriteConfirmation(s);
 }
 
-void TNumEditorInteractivity::Assign(const document::TInteractivity& source) {
-  StoredFields(*this) = StoredFields(SameClassOrThrow<TNumEditorInteractivity>(*this, source));
-}
-
-std::unique_ptr<document::TInteractivity> TNumEditorInteractivity::NewOfSameClass() const {
-  return std::make_unique<TNumEditorInteractivity>();
-}
-
-bool TNumEditorInteractivity::operator==(const TNumEditorInteractivity& other) const {
-  return StoredFields(*this) == StoredFields(other);
-}
-
 void TNumEditorInteractivity::VisitFields(document::FieldVisitor& v) {
   v.Text("DisplayFormat", DisplayFormat);
   v.Real("CorrectValue", CorrectValue);
@@ -73,18 +61,6 @@ void TTextEditorInteractivity::WriteToStream(MemoryStream& s) const {
   WriteBool32(s, CaseSensitive);
 }
 
-void TTextEditorInteractivity::Assign(const document::TInteractivity& source) {
-  StoredFields(*this) = StoredFields(SameClassOrThrow<TTextEditorInteractivity>(*this, source));
-}
-
-std::unique_ptr<document::TInteractivity> TTextEditorInteractivity::NewOfSameClass() const {
-  return std::make_unique<TTextEditorInteractivity>();
-}
-
-bool TTextEditorInteractivity::operator==(const TTextEditorInteractivity& other) const {
-  return StoredFields(*this) == StoredFields(other);
-}
-
 void TTextEditorInteractivity::VisitFields(document::FieldVisitor& v) {
   v.Text("CorrectText", CorrectText);
   v.Font("EditorFont", EditorFont);
@@ -105,18 +81,6 @@ void TTextWriteInteractivity::WriteToStream(MemoryStream& s) const {
   WriteInt32(s, Left);
   WriteInt32(s, Top);
   WriteSizedBytes(s, EditorData);
-}
-
-void TTextWriteInteractivity::Assign(const document::TInteractivity& source) {
-  StoredFields(*this) = StoredFields(SameClassOrThrow<TTextWriteInteractivity>(*this, source));
-}
-
-std::unique_ptr<document::TInteractivity> TTextWriteInteractivity::NewOfSameClass() const {
-  return std::make_unique<TTextWriteInteractivity>();
-}
-
-bool TTextWriteInteractivity::operator==(const TTextWriteInteractivity& other) const {
-  return StoredFields(*this) == StoredFields(other);
 }
 
 void TTextWriteInteractivity::VisitFields(document::FieldVisitor& v) {

@@ -11,12 +11,13 @@
 #include "base/Rect.h"
 #include "document/Fuente.h"
 #include "document/Interactivity.h"
+#include "interactivity/StoredInteractivity.h"
 #include "interactivity/Confirmation.h"
 
 namespace lectorio::interactivity {
 
 // Type code 5: type a number.
-class TNumEditorInteractivity : public document::TInteractivity, public TConfirmation {
+class TNumEditorInteractivity : public TStoredInteractivity<TNumEditorInteractivity>, public TConfirmation {
  public:
   double CorrectValue = 0;
   std::string DisplayFormat;  // such as "0.00"; empty for the field's default
@@ -29,12 +30,10 @@ class TNumEditorInteractivity : public document::TInteractivity, public TConfirm
   // version 13. Unlike the text kind there is no case flag at the end.
   void ReadFromStream(MemoryStream& stream) override;
   void WriteToStream(MemoryStream& stream) const override;
-  void Assign(const document::TInteractivity& source) override;
-  std::unique_ptr<document::TInteractivity> NewOfSameClass() const override;
   void VisitFields(document::FieldVisitor& visitor) override;
-  bool operator==(const TNumEditorInteractivity& other) const;
 
  private:
+  friend TStoredInteractivity<TNumEditorInteractivity>;
   template <typename Self>
   static auto StoredFields(Self& s) {
     return std::tuple_cat(std::tie(s.CorrectValue, s.DisplayFormat, s.EditorFont, s.EditBounds),
@@ -43,7 +42,7 @@ class TNumEditorInteractivity : public document::TInteractivity, public TConfirm
 };
 
 // Type code 6: type a text.
-class TTextEditorInteractivity : public document::TInteractivity, public TConfirmation {
+class TTextEditorInteractivity : public TStoredInteractivity<TTextEditorInteractivity>, public TConfirmation {
  public:
   std::string CorrectText;
   document::TFuente EditorFont;
@@ -56,12 +55,10 @@ class TTextEditorInteractivity : public document::TInteractivity, public TConfir
   // 32-bit case flag.
   void ReadFromStream(MemoryStream& stream) override;
   void WriteToStream(MemoryStream& stream) const override;
-  void Assign(const document::TInteractivity& source) override;
-  std::unique_ptr<document::TInteractivity> NewOfSameClass() const override;
   void VisitFields(document::FieldVisitor& visitor) override;
-  bool operator==(const TTextEditorInteractivity& other) const;
 
  private:
+  friend TStoredInteractivity<TTextEditorInteractivity>;
   template <typename Self>
   static auto StoredFields(Self& s) {
     return std::tuple_cat(std::tie(s.CorrectText, s.EditorFont, s.EditBounds), s.ConfirmationFields(),
@@ -71,7 +68,7 @@ class TTextEditorInteractivity : public document::TInteractivity, public TConfir
 
 // Type code 7: a typing exercise played by the image text edit, whose own
 // stored definition is kept here as bytes.
-class TTextWriteInteractivity : public document::TInteractivity {
+class TTextWriteInteractivity : public TStoredInteractivity<TTextWriteInteractivity> {
  public:
   std::int32_t Left = 0;
   std::int32_t Top = 0;
@@ -82,12 +79,10 @@ class TTextWriteInteractivity : public document::TInteractivity {
   // Left, Top, then the editor data with a 32-bit size.
   void ReadFromStream(MemoryStream& stream) override;
   void WriteToStream(MemoryStream& stream) const override;
-  void Assign(const document::TInteractivity& source) override;
-  std::unique_ptr<document::TInteractivity> NewOfSameClass() const override;
   void VisitFields(document::FieldVisitor& visitor) override;
-  bool operator==(const TTextWriteInteractivity& other) const;
 
  private:
+  friend TStoredInteractivity<TTextWriteInteractivity>;
   template <typename Self>
   static auto StoredFields(Self& s) {
     return std::tie(s.Left, s.Top, s.EditorData);

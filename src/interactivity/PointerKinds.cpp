@@ -48,18 +48,6 @@ void TNoInteractivity::WriteToStream(MemoryStream& s) const {
   WriteBool32(s, NextEnabled);
 }
 
-void TNoInteractivity::Assign(const document::TInteractivity& source) {
-  StoredFields(*this) = StoredFields(SameClassOrThrow<TNoInteractivity>(*this, source));
-}
-
-std::unique_ptr<document::TInteractivity> TNoInteractivity::NewOfSameClass() const {
-  return std::make_unique<TNoInteractivity>();
-}
-
-bool TNoInteractivity::operator==(const TNoInteractivity& other) const {
-  return StoredFields(*this) == StoredFields(other);
-}
-
 void TNoInteractivity::VisitFields(document::FieldVisitor& v) {
   v.Bool("AdvanceAfterTime", AdvanceAfterTime);
   v.Bool("NextEnabled", NextEnabled);
@@ -75,18 +63,6 @@ void TControlInteractivity::ReadFromStream(MemoryStream& s) {
 void TControlInteractivity::WriteToStream(MemoryStream& s) const {
   WriteString(s, ScreenName);
   WriteString(s, CorrectOption);
-}
-
-void TControlInteractivity::Assign(const document::TInteractivity& source) {
-  StoredFields(*this) = StoredFields(SameClassOrThrow<TControlInteractivity>(*this, source));
-}
-
-std::unique_ptr<document::TInteractivity> TControlInteractivity::NewOfSameClass() const {
-  return std::make_unique<TControlInteractivity>();
-}
-
-bool TControlInteractivity::operator==(const TControlInteractivity& other) const {
-  return StoredFields(*this) == StoredFields(other);
 }
 
 void TControlInteractivity::VisitFields(document::FieldVisitor& v) {
@@ -152,18 +128,6 @@ void TClicInteractivity::WriteToStream(MemoryStream& s) const {
   WriteSizedBytes(s, CursorFile);
 }
 
-void TClicInteractivity::Assign(const document::TInteractivity& source) {
-  StoredFields(*this) = StoredFields(SameClassOrThrow<TClicInteractivity>(*this, source));
-}
-
-std::unique_ptr<document::TInteractivity> TClicInteractivity::NewOfSameClass() const {
-  return std::make_unique<TClicInteractivity>();
-}
-
-bool TClicInteractivity::operator==(const TClicInteractivity& other) const {
-  return StoredFields(*this) == StoredFields(other);
-}
-
 void TClicInteractivity::VisitFields(document::FieldVisitor& v) {
   v.Rect("Box", Box);
   v.Bool("DoubleClick", DoubleClick);
@@ -209,18 +173,6 @@ void TTwoClicInteractivity::WriteToStream(MemoryStream& s) const {
   WriteUInt8(s, LineWidth);
 }
 
-void TTwoClicInteractivity::Assign(const document::TInteractivity& source) {
-  StoredFields(*this) = StoredFields(SameClassOrThrow<TTwoClicInteractivity>(*this, source));
-}
-
-std::unique_ptr<document::TInteractivity> TTwoClicInteractivity::NewOfSameClass() const {
-  return std::make_unique<TTwoClicInteractivity>();
-}
-
-bool TTwoClicInteractivity::operator==(const TTwoClicInteractivity& other) const {
-  return StoredFields(*this) == StoredFields(other);
-}
-
 void TTwoClicInteractivity::VisitFields(document::FieldVisitor& v) {
   v.Rect("FirstBox", FirstBox);
   v.Rect("SecondBox", SecondBox);
@@ -256,18 +208,6 @@ void TListInteractivity::WriteToStream(MemoryStream& s) const {
   WriteConfirmation(s);
 }
 
-void TListInteractivity::Assign(const document::TInteractivity& source) {
-  StoredFields(*this) = StoredFields(SameClassOrThrow<TListInteractivity>(*this, source));
-}
-
-std::unique_ptr<document::TInteractivity> TListInteractivity::NewOfSameClass() const {
-  return std::make_unique<TListInteractivity>();
-}
-
-bool TListInteractivity::operator==(const TListInteractivity& other) const {
-  return StoredFields(*this) == StoredFields(other);
-}
-
 void TListInteractivity::VisitFields(document::FieldVisitor& v) {
   v.TextList("Items", Items);
   v.Int("CorrectIndex", CorrectIndex);
@@ -286,18 +226,6 @@ void TKeyPressInteractivity::ReadFromStream(MemoryStream& s) {
 void TKeyPressInteractivity::WriteToStream(MemoryStream& s) const {
   WriteInt32(s, KeyCode);
   WriteUInt8(s, ShiftState);
-}
-
-void TKeyPressInteractivity::Assign(const document::TInteractivity& source) {
-  StoredFields(*this) = StoredFields(SameClassOrThrow<TKeyPressInteractivity>(*this, source));
-}
-
-std::unique_ptr<document::TInteractivity> TKeyPressInteractivity::NewOfSameClass() const {
-  return std::make_unique<TKeyPressInteractivity>();
-}
-
-bool TKeyPressInteractivity::operator==(const TKeyPressInteractivity& other) const {
-  return StoredFields(*this) == StoredFields(other);
 }
 
 void TKeyPressInteractivity::VisitFields(document::FieldVisitor& v) {

@@ -14,6 +14,7 @@
 #include "base/Rect.h"
 #include "document/Fuente.h"
 #include "document/Interactivity.h"
+#include "interactivity/StoredInteractivity.h"
 #include "interactivity/Confirmation.h"
 
 namespace lectorio::interactivity {
@@ -23,7 +24,7 @@ constexpr std::int16_t kArrowCursorId = -2;
 
 // Type code 0: a scene without a task. The scene reader reads this record only
 // for lessons from version 16 on; older scenes keep both flags false.
-class TNoInteractivity : public document::TInteractivity {
+class TNoInteractivity : public TStoredInteractivity<TNoInteractivity> {
  public:
   bool AdvanceAfterTime = false;  // the scene completes by itself after its time limit
   bool NextEnabled = false;       // Next is enabled while waiting for that time
@@ -33,12 +34,10 @@ class TNoInteractivity : public document::TInteractivity {
   // Two 32-bit booleans.
   void ReadFromStream(MemoryStream& stream) override;
   void WriteToStream(MemoryStream& stream) const override;
-  void Assign(const document::TInteractivity& source) override;
-  std::unique_ptr<document::TInteractivity> NewOfSameClass() const override;
   void VisitFields(document::FieldVisitor& visitor) override;
-  bool operator==(const TNoInteractivity& other) const;
 
  private:
+  friend TStoredInteractivity<TNoInteractivity>;
   template <typename Self>
   static auto StoredFields(Self& s) {
     return std::tie(s.AdvanceAfterTime, s.NextEnabled);
@@ -46,7 +45,7 @@ class TNoInteractivity : public document::TInteractivity {
 };
 
 // Type code 1: choose the correct option on an interactive screen.
-class TControlInteractivity : public document::TInteractivity {
+class TControlInteractivity : public TStoredInteractivity<TControlInteractivity> {
  public:
   std::string ScreenName;     // Name of the screen resource placed on the scene
   std::string CorrectOption;  // option text the learner must choose
@@ -56,12 +55,10 @@ class TControlInteractivity : public document::TInteractivity {
   // Two strings.
   void ReadFromStream(MemoryStream& stream) override;
   void WriteToStream(MemoryStream& stream) const override;
-  void Assign(const document::TInteractivity& source) override;
-  std::unique_ptr<document::TInteractivity> NewOfSameClass() const override;
   void VisitFields(document::FieldVisitor& visitor) override;
-  bool operator==(const TControlInteractivity& other) const;
 
  private:
+  friend TStoredInteractivity<TControlInteractivity>;
   template <typename Self>
   static auto StoredFields(Self& s) {
     return std::tie(s.ScreenName, s.CorrectOption);
@@ -75,7 +72,7 @@ class TControlInteractivity : public document::TInteractivity {
 // the cursor number; from 28 the marker flag gives way to a byte marker style
 // and the look of the marker after the cursor number; from 29 a custom cursor
 // file closes the record.
-class TClicInteractivity : public document::TInteractivity {
+class TClicInteractivity : public TStoredInteractivity<TClicInteractivity> {
  public:
   TRect Box;                               // the target area, scene pixels
   bool DoubleClick = false;                // a double click is required
@@ -93,12 +90,10 @@ class TClicInteractivity : public document::TInteractivity {
   const char* ClassName() const override { return "TClicInteractivity"; }
   void ReadFromStream(MemoryStream& stream) override;
   void WriteToStream(MemoryStream& stream) const override;
-  void Assign(const document::TInteractivity& source) override;
-  std::unique_ptr<document::TInteractivity> NewOfSameClass() const override;
   void VisitFields(document::FieldVisitor& visitor) override;
-  bool operator==(const TClicInteractivity& other) const;
 
  private:
+  friend TStoredInteractivity<TClicInteractivity>;
   template <typename Self>
   static auto StoredFields(Self& s) {
     return std::tie(s.Box, s.DoubleClick, s.RightButton, s.CursorId, s.MarkerStyle, s.LineColor, s.LineWidth,
@@ -107,7 +102,7 @@ class TClicInteractivity : public document::TInteractivity {
 };
 
 // Type code 3: click two boxes, in order or in any order.
-class TTwoClicInteractivity : public document::TInteractivity {
+class TTwoClicInteractivity : public TStoredInteractivity<TTwoClicInteractivity> {
  public:
   TRect FirstBox;
   TRect SecondBox;
@@ -125,12 +120,10 @@ class TTwoClicInteractivity : public document::TInteractivity {
   // marker style and look from version 28.
   void ReadFromStream(MemoryStream& stream) override;
   void WriteToStream(MemoryStream& stream) const override;
-  void Assign(const document::TInteractivity& source) override;
-  std::unique_ptr<document::TInteractivity> NewOfSameClass() const override;
   void VisitFields(document::FieldVisitor& visitor) override;
-  bool operator==(const TTwoClicInteractivity& other) const;
 
  private:
+  friend TStoredInteractivity<TTwoClicInteractivity>;
   template <typename Self>
   static auto StoredFields(Self& s) {
     return std::tie(s.FirstBox, s.SecondBox, s.InOrder, s.CursorId, s.MarkerStyle, s.LineColor, s.LineWidth,
@@ -139,7 +132,7 @@ class TTwoClicInteractivity : public document::TInteractivity {
 };
 
 // Type code 4: select the correct entry of a list and confirm it.
-class TListInteractivity : public document::TInteractivity, public TConfirmation {
+class TListInteractivity : public TStoredInteractivity<TListInteractivity>, public TConfirmation {
  public:
   std::vector<std::string> Items;
   std::int32_t CorrectIndex = 0;  // 0-based
@@ -152,12 +145,10 @@ class TListInteractivity : public document::TInteractivity, public TConfirmation
   // confirmation strings from version 13.
   void ReadFromStream(MemoryStream& stream) override;
   void WriteToStream(MemoryStream& stream) const override;
-  void Assign(const document::TInteractivity& source) override;
-  std::unique_ptr<document::TInteractivity> NewOfSameClass() const override;
   void VisitFields(document::FieldVisitor& visitor) override;
-  bool operator==(const TListInteractivity& other) const;
 
  private:
+  friend TStoredInteractivity<TListInteractivity>;
   template <typename Self>
   static auto StoredFields(Self& s) {
     return std::tuple_cat(std::tie(s.Items, s.CorrectIndex, s.ItemsFont, s.ListBounds), s.ConfirmationFields());
@@ -165,7 +156,7 @@ class TListInteractivity : public document::TInteractivity, public TConfirmation
 };
 
 // Type code 10: press one key with exactly the given modifiers.
-class TKeyPressInteractivity : public document::TInteractivity {
+class TKeyPressInteractivity : public TStoredInteractivity<TKeyPressInteractivity> {
  public:
   std::uint16_t KeyCode = 0;     // virtual-key code
   std::uint8_t ShiftState = 0;   // modifier byte: bit 0 Shift, bit 1 Alt, bit 2 Ctrl
@@ -176,12 +167,10 @@ class TKeyPressInteractivity : public document::TInteractivity {
   // visitor sees the key code as that 32-bit integer.
   void ReadFromStream(MemoryStream& stream) override;
   void WriteToStream(MemoryStream& stream) const override;
-  void Assign(const document::TInteractivity& source) override;
-  std::unique_ptr<document::TInteractivity> NewOfSameClass() const override;
   void VisitFields(document::FieldVisitor& visitor) override;
-  bool operator==(const TKeyPressInteractivity& other) const;
 
  private:
+  friend TStoredInteractivity<TKeyPressInteractivity>;
   template <typename Self>
   static auto StoredFields(Self& s) {
     return std::tie(s.KeyCode, s.ShiftState);

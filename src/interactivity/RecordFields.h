@@ -11,6 +11,7 @@
 #include "base/Rect.h"
 #include "base/StreamPrimitives.h"
 #include "document/Interactivity.h"
+#include "interactivity/StoredInteractivity.h"
 
 namespace lectorio::interactivity {
 
@@ -59,14 +60,6 @@ inline void CheckCountFits(const MemoryStream& stream, std::int64_t count, std::
                            std::to_string(needed) + " bytes, " + std::to_string(stream.Remaining()) +
                            " left at offset " + std::to_string(stream.Position()));
   }
-}
-
-// The source as the target's own class, or the "Asignacion invalida" error.
-template <typename T>
-const T& SameClassOrThrow(const document::TInteractivity& target, const document::TInteractivity& source) {
-  const T* same = dynamic_cast<const T*>(&source);
-  if (!same) document::ThrowInvalidAssignment(target, source);
-  return *same;
 }
 
 }  // namespace lectorio::interactivity
