@@ -16,8 +16,6 @@ namespace {
 // gives up on it (a timed scene waits on its own clock meanwhile).
 constexpr int kMaxIdleSteps = 120;
 
-std::string Utf8(const std::string& stored) { return Win1252ToUtf8(stored); }
-
 }  // namespace
 
 CourseWalk::CourseWalk(catalogue::TfrmLectorio& catalogue, PlayerLessonViewer& viewer, QString shotDir, int stepMs,
@@ -59,7 +57,7 @@ void CourseWalk::StepCatalogue() {
   }
   catalogue::CatalogueNode* node = lessons_[next_++];
   catalogue_.Contenidos->setCurrentItem(catalogue_.ItemOf(node));  // as a click on it would
-  run_ = LessonRun{Utf8(node->Caption)};
+  run_ = LessonRun{Win1252ToUtf8(node->Caption)};
   window_ = nullptr;
   inLesson_ = true;
   // Visualizar returns when the lesson window has closed; the steps inside

@@ -91,16 +91,19 @@ class HintBox : public QWidget {
   QColor line_;
 };
 
-// A transparent clickable area that leads to another scene.
-class FlowBox : public QWidget {
+// A widget (a flow box, a message panel, its label or a dimming strip) that
+// runs an action when clicked: the left button released inside it.
+template <typename Base>
+class Clickable : public Base {
  public:
-  FlowBox(std::function<void()> onClick, QWidget* parent) : QWidget(parent), onClick_(std::move(onClick)) {
-    setCursor(Qt::PointingHandCursor);
-  }
+  template <typename... Args>
+  explicit Clickable(std::function<void()> onClick, Args&&... args)
+      : Base(std::forward<Args>(args)...), onClick_(std::move(onClick)) {}
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onClick_();
+    if (e->button() == Qt::LeftButton && onClick_ && this->rect().contains(e->position().toPoint())) onClick_();
+    else Base::mouseReleaseEvent(e);
   }
 
  private:
@@ -492,7 +495,9 @@ void TfrmLessonViewer::BuildPlacement(int index) {
     control->setToolTip(FromStored(hint->HintText));
   } else if (auto* flow = dynamic_cast<TRecursoCuadroFlujo*>(r)) {
     const int target = flow->TargetSceneIndex;
-    control = new FlowBox([this, target] { FlowBoxClick(target); }, pnlCurso);
+    // a transparent area that leads to another scene
+    control = new Clickable<QWidget>([this, target] { FlowBoxClick(target); }, pnlCurso);
+    control->setCursor(Qt::PointingHandCursor);
   }
   if (!control) return;
   if (!dynamic_cast<TRecursoFlash*>(r)) control->setGeometry(bounds);
@@ -966,25 +971,6 @@ void TfrmLessonViewer::RepaintNavigator() { pnlNavigator->repaint(); }
 QString TfrmLessonViewer::MessageText() const { return messageText_; }
 
 namespace {
-
-// A texture panel or its label that closes the message it belongs to when
-// clicked.
-template <typename Base>
-class Clickable : public Base {
- public:
-  template <typename... Args>
-  explicit Clickable(std::function<void()> onClick, Args&&... args)
-      : Base(std::forward<Args>(args)...), onClick_(std::move(onClick)) {}
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && onClick_) onClick_();
-    else Base::mouseReleaseEvent(e);
-  }
-
- private:
-  std::function<void()> onClick_;
-};
 
 // The white Tahoma 16 of notices and messages around a text.
 std::string MessageMarkup(const QString& text) {

@@ -31,12 +31,11 @@ const bool kBackendChosen = (ConfigureMediaBackend(), true);
 // Every wait is bounded; none of them measures speed.
 constexpr int kPatience = 10000;
 
-bool HaveFfmpeg() { return test::RunCommand("command -v ffmpeg").exitCode == 0; }
+using test::HaveFfmpeg;
 
 // Makes a media file with ffmpeg from the given inputs and codec options.
 void MakeMedia(const fs::path& out, const std::string& inputsAndCodecs) {
-  const auto result = test::RunCommand("ffmpeg -hide_banner -loglevel error -nostdin -y " + inputsAndCodecs + " " +
-                                       test::ShellQuote(out.string()));
+  const auto result = test::RunFfmpeg(out, inputsAndCodecs);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   ASSERT_GT(fs::file_size(out), 0u);
 }

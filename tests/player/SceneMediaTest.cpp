@@ -45,11 +45,10 @@ const std::string kTone = "-f lavfi -i sine=frequency=660 -t 5 -c:a libmp3lame";
 // Where the video goes on the scene area: twice the video's size.
 const QRect kVideoBounds(40, 40, 320, 240);
 
-bool HaveFfmpeg() { return test::RunCommand("command -v ffmpeg").exitCode == 0; }
+using test::HaveFfmpeg;
 
 Bytes MakeMedia(const fs::path& out, const std::string& inputsAndCodecs) {
-  const auto result = test::RunCommand("ffmpeg -hide_banner -loglevel error -nostdin -y " + inputsAndCodecs + " " +
-                                       test::ShellQuote(out.string()));
+  const auto result = test::RunFfmpeg(out, inputsAndCodecs);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   return result.exitCode == 0 ? test::ReadFileBytes(out) : Bytes();
 }

@@ -106,4 +106,10 @@ CommandResult RunCommand(const std::string& commandLine) {
   return r;
 }
 
+bool HaveFfmpeg() { return RunCommand("command -v ffmpeg").exitCode == 0; }
+
+CommandResult RunFfmpeg(const fs::path& out, const std::string& inputsAndCodecs) {
+  return RunCommand("ffmpeg -hide_banner -loglevel error -nostdin -y " + inputsAndCodecs + " " + ShellQuote(out.string()));
+}
+
 }  // namespace lectorio::test

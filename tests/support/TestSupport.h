@@ -39,4 +39,10 @@ CommandResult RunCommand(const std::string& commandLine);
 // Quotes a text for a POSIX shell.
 std::string ShellQuote(std::string_view text);
 
+// Whether ffmpeg is there to make media files for a test.
+bool HaveFfmpeg();
+// Makes the media file `out` with ffmpeg from the given inputs and codec
+// options (quietly, overwriting).
+CommandResult RunFfmpeg(const std::filesystem::path& out, const std::string& inputsAndCodecs);
+
 }  // namespace lectorio::test
