@@ -155,16 +155,13 @@ void ScreenDocument::LoadFromStream(MemoryStream& stream) {
       }
     }
 
-    // The zones join the screen last, each as a copy of the zone read; a
-    // zone whose cursor index names neither a default nor a custom cursor
-    // ends the load, and the zones before it stay.
+    // The zones join the screen last, each as a copy of the zone read. A
+    // zone whose cursor index names no cursor is kept as it is: a screen of
+    // version 21 or lower loses its cursor records when it is written anew,
+    // and its zones must still load; such a zone shows the standard arrow.
     for (std::size_t i = 0; i < read.size(); ++i) {
       stage = "zone " + std::to_string(i);
       const TEPZona& from = *read[i];
-      if (from.CursorIndex < 0 || static_cast<std::size_t>(from.CursorIndex) >= CursorSlotCount()) {
-        throw UnrecognisedFormatError("cursor index " + std::to_string(from.CursorIndex) +
-                                      " names no cursor (there are " + std::to_string(CursorSlotCount()) + ")");
-      }
       std::unique_ptr<TEPZona> zone = from.NewOfSameKind();
       zone->Assign(from);
       Zones.push_back(std::move(zone));
@@ -192,6 +189,15 @@ void ScreenDocument::SaveToStream(MemoryStream& stream, bool asJpeg) const {
     WriteInt32(stream, static_cast<std::int32_t>(cursor.CursorData.size()));
     stream.Write(cursor.CursorData);
   }
+}
+
+ScreenDocument::CursorChoice ScreenDocument::CursorFor(std::int32_t index) const {
+  CursorChoice choice;
+  if (index < 0) return choice;
+  const auto slot = static_cast<std::size_t>(index);
+  if (slot < DefaultCursors.size()) choice.Default = DefaultCursors[slot];
+  else if (slot < CursorSlotCount()) choice.Custom = &AditionalCursors[slot - DefaultCursors.size()];
+  return choice;
 }
 
 ScreenDocument ScreenDocument::FromBytes(const Bytes& bytes) {

@@ -107,8 +107,8 @@ class ScreenDocument {
   //
   // A stream that does not begin with "SCR" fails with
   // UnrecognisedFormatError and changes nothing. Any later failure (a bad
-  // version, a truncated or damaged record, popups nested too deep, a zone
-  // whose CursorIndex names no cursor) fails with the same error, and the
+  // version, a truncated or damaged record, popups nested too deep) fails
+  // with the same error, and the
   // screen keeps what had been read up to then: the load fills it in stream
   // order (size, then zones cleared, old cursor records, background, custom
   // cursors, and last the zones one by one). DefaultCursors keep their
@@ -142,6 +142,16 @@ class ScreenDocument {
   // How many cursors a zone's CursorIndex may name: the default cursors,
   // then the custom cursors.
   std::size_t CursorSlotCount() const { return DefaultCursors.size() + AditionalCursors.size(); }
+
+  // The cursor a zone's CursorIndex names: a default cursor, or a custom
+  // one (Custom set). An index that names neither (negative, or past the
+  // cursor records that a screen of version 21 or lower lost when it was
+  // written anew) gives the standard arrow.
+  struct CursorChoice {
+    DefaultCursor Default = DefaultCursor::Standard(StandardCursor::Arrow);
+    const TAditionalCursor* Custom = nullptr;
+  };
+  CursorChoice CursorFor(std::int32_t index) const;
 
   bool operator==(const ScreenDocument& other) const;
 

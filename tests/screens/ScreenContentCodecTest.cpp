@@ -126,18 +126,10 @@ Bytes Truncated() {
   return full;
 }
 
-Bytes NamingNoCursor() {
-  Bytes stream = ScreenWithBackground(NoPicture());
-  // After the header: width, height, zone count, kind and the rectangle.
-  stream[5 + 4 * 8] = 0x40;  // the zone's CursorIndex becomes 64
-  return stream;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Streams, DamagedContent,
     ::testing::Values(DamagedCase{"NotAScreen", Cat({Ascii("EES14"), HexBytes("00 00 00 00")})},
-                      DamagedCase{"Truncated", Truncated()},
-                      DamagedCase{"CursorIndexOutOfRange", NamingNoCursor()}),
+                      DamagedCase{"Truncated", Truncated()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CodecInstall, LessonDocumentReachesTheScreenCodec) {

@@ -1,6 +1,7 @@
 // How the screen reader fails: the header, truncated and damaged streams,
-// counts that the bytes cannot hold, popups nested too deep, zones naming no
-// cursor, and what the screen keeps of a load that failed half way.
+// counts that the bytes cannot hold, popups nested too deep, what the screen
+// keeps of a load that failed half way, and zones naming no cursor (they
+// load, with the standard arrow).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -168,23 +169,18 @@ TEST_F(LoadedScreen, DamagedCustomCursorKeepsTheBackgroundAndTheCursorsBeforeIt)
   EXPECT_EQ(screen.ZoneCount(), 0u);  // zones join only at the end
 }
 
-TEST_F(LoadedScreen, ZoneNamingNoCursorEndsTheLoadWithTheZonesBeforeIt) {
-  const Bytes zones = Cat({PlainZone("14 00 00 00"), PlainZone("15 00 00 00"), PlainZone("00 00 00 00")});
-  UnrecognisedFormatError error = LoadError(screen, Screen33("03 00 00 00", zones, kNoCustomCursors));
-  EXPECT_EQ(error.Message(), kFormatMessage);
-  EXPECT_NE(error.Detail().find("cursor index 21"), std::string::npos) << error.Detail();
-  ASSERT_EQ(screen.ZoneCount(), 1u);
-  EXPECT_EQ(screen.ZoneAt(0).CursorIndex, 20);
-  EXPECT_EQ(screen.BackGround.FileBytes(), Bmp3x2());
-  EXPECT_TRUE(screen.AditionalCursors.empty());
-}
-
 // --- the cursor a zone names: default cursors first, then custom ones ---
+
+// What a zone's cursor index gives: a standard shape, a stored cursor
+// number, the custom cursor, or the arrow when it names none.
+enum class Gives { Shape, Stored, Custom };
 
 struct CursorIndexCase {
   const char* name;
   Bytes stream;
-  bool loads;
+  Gives gives;
+  StandardCursor shape = StandardCursor::Arrow;  // when Gives::Shape
+  std::int32_t stored = 0;                       // when Gives::Stored
 };
 
 Bytes OneZoneScreen(const char* cursorIndex, const Bytes& customCursors) {
@@ -193,38 +189,55 @@ Bytes OneZoneScreen(const char* cursorIndex, const Bytes& customCursors) {
 
 Bytes OneCustomCursor() { return Cat({HexBytes("01 00 00 00  01 00 00 00"), Ascii("c"), HexBytes("00 00 00 00")}); }
 
+// Cursor records with the platform numbers 2 and 1.
 Bytes Version21WithTwoCursorRecords(const char* cursorIndex) {
   return Cat({Ascii("SCR21"), HexBytes("01 00 00 00  01 00 00 00  02 00 00 00"), NoPicture(),
-              HexBytes("01 00 00 00"), NoPicture(), HexBytes("02 00 00 00  01 00 00 00"), PlainZone(cursorIndex),
+              HexBytes("02 00 00 00"), NoPicture(), HexBytes("01 00 00 00  01 00 00 00"), PlainZone(cursorIndex),
               NoPicture()});
 }
 
 class CursorIndexRange : public ::testing::TestWithParam<CursorIndexCase> {};
 
-TEST_P(CursorIndexRange, LoadsOnlyWhenTheIndexNamesACursor) {
+TEST_P(CursorIndexRange, EveryIndexLoadsAndNamesItsCursorOrTheArrow) {
   const CursorIndexCase& c = GetParam();
   ScreenDocument screen;
   MemoryStream stream(c.stream);
-  if (c.loads) {
-    EXPECT_NO_THROW(screen.LoadFromStream(stream));
-    EXPECT_EQ(screen.ZoneCount(), 1u);
-  } else {
-    EXPECT_THROW(screen.LoadFromStream(stream), UnrecognisedFormatError);
-    EXPECT_EQ(screen.ZoneCount(), 0u);
+  ASSERT_NO_THROW(screen.LoadFromStream(stream));
+  ASSERT_EQ(screen.ZoneCount(), 1u);
+  const ScreenDocument::CursorChoice choice = screen.CursorFor(screen.ZoneAt(0).CursorIndex);
+  switch (c.gives) {
+    case Gives::Custom:
+      ASSERT_NE(choice.Custom, nullptr);
+      EXPECT_EQ(choice.Custom->CursorName, "c");
+      break;
+    case Gives::Stored:
+      EXPECT_EQ(choice.Custom, nullptr);
+      EXPECT_EQ(choice.Default, DefaultCursor::Stored(c.stored));
+      break;
+    case Gives::Shape:
+      EXPECT_EQ(choice.Custom, nullptr);
+      EXPECT_EQ(choice.Default, DefaultCursor::Standard(c.shape));
+      break;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Indices, CursorIndexRange,
-    ::testing::Values(CursorIndexCase{"FirstDefault", OneZoneScreen("00 00 00 00", kNoCustomCursors), true},
-                      CursorIndexCase{"LastDefault", OneZoneScreen("14 00 00 00", kNoCustomCursors), true},
-                      CursorIndexCase{"PastDefaults", OneZoneScreen("15 00 00 00", kNoCustomCursors), false},
-                      CursorIndexCase{"FarPast", OneZoneScreen("19 00 00 00", kNoCustomCursors), false},
-                      CursorIndexCase{"Negative", OneZoneScreen("ff ff ff ff", kNoCustomCursors), false},
-                      CursorIndexCase{"TheCustomCursor", OneZoneScreen("15 00 00 00", OneCustomCursor()), true},
-                      CursorIndexCase{"PastTheCustomCursor", OneZoneScreen("16 00 00 00", OneCustomCursor()), false},
-                      CursorIndexCase{"SecondCursorRecord", Version21WithTwoCursorRecords("16 00 00 00"), true},
-                      CursorIndexCase{"PastTheCursorRecords", Version21WithTwoCursorRecords("17 00 00 00"), false}),
+    ::testing::Values(
+        CursorIndexCase{"FirstDefault", OneZoneScreen("00 00 00 00", kNoCustomCursors), Gives::Shape,
+                        StandardCursor::Arrow},
+        CursorIndexCase{"LastDefault", OneZoneScreen("14 00 00 00", kNoCustomCursors), Gives::Shape,
+                        StandardCursor::SizeAll},
+        CursorIndexCase{"PastDefaults", OneZoneScreen("15 00 00 00", kNoCustomCursors), Gives::Shape},
+        CursorIndexCase{"FarPast", OneZoneScreen("19 00 00 00", kNoCustomCursors), Gives::Shape},
+        CursorIndexCase{"Negative", OneZoneScreen("ff ff ff ff", kNoCustomCursors), Gives::Shape},
+        CursorIndexCase{"TheCustomCursor", OneZoneScreen("15 00 00 00", OneCustomCursor()), Gives::Custom},
+        CursorIndexCase{"PastTheCustomCursor", OneZoneScreen("16 00 00 00", OneCustomCursor()), Gives::Shape},
+        CursorIndexCase{"FirstCursorRecord", Version21WithTwoCursorRecords("15 00 00 00"), Gives::Stored,
+                        StandardCursor::Arrow, 2},
+        CursorIndexCase{"SecondCursorRecord", Version21WithTwoCursorRecords("16 00 00 00"), Gives::Stored,
+                        StandardCursor::Arrow, 1},
+        CursorIndexCase{"PastTheCursorRecords", Version21WithTwoCursorRecords("17 00 00 00"), Gives::Shape}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- stored counts ---

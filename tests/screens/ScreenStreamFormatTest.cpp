@@ -447,15 +447,27 @@ TEST(ScreenStream, DefaultCursorsGrowWithEveryOldStreamAndKeepTheirEntries) {
   EXPECT_EQ(screen.AditionalCursors.size(), 1u);
 }
 
-TEST(ScreenStream, ScreenRewrittenFromAnOldStreamLoadsOnlyWhereTheOldCursorsAreKnown) {
+TEST(ScreenStream, ScreenRewrittenFromAnOldStreamLoadsWithTheArrowWhereItsCursorWent) {
   // The rewritten stream drops the cursor records while its zone still
-  // names the second of them: the screen that read the old stream knows it,
-  // a new one does not.
+  // names the second of them: the screen that read the old stream still
+  // knows the cursor; a new one loads the stream all the same, keeps the
+  // index (so that writing it again gives the same stream) and shows the
+  // standard arrow for it.
   ScreenDocument old = ScreenDocument::FromBytes(Version21CursorScreen());
-  MemoryStream rewritten(old.ToBytes(false));
-  EXPECT_NO_THROW(old.LoadFromStream(rewritten));
+  const Bytes rewritten = old.ToBytes(false);
+  MemoryStream again(rewritten);
+  EXPECT_NO_THROW(old.LoadFromStream(again));
   EXPECT_EQ(old.ZoneCount(), 1u);
-  EXPECT_THROW(ScreenDocument::FromBytes(rewritten.Data()), UnrecognisedFormatError);
+  EXPECT_EQ(old.CursorFor(22).Default, DefaultCursor::Stored(-5));
+
+  ScreenDocument fresh;
+  MemoryStream stream(rewritten);
+  ASSERT_NO_THROW(fresh.LoadFromStream(stream));
+  ASSERT_EQ(fresh.ZoneCount(), 1u);
+  EXPECT_EQ(fresh.ZoneAt(0).CursorIndex, 22);
+  EXPECT_EQ(fresh.CursorFor(22).Default, DefaultCursor::Standard(StandardCursor::Arrow));
+  EXPECT_EQ(fresh.CursorFor(22).Custom, nullptr);
+  EXPECT_EQ(fresh.ToBytes(false), rewritten);
 }
 
 }  // namespace
