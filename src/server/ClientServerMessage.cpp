@@ -33,8 +33,9 @@ int FieldTypeFromName(const std::string& name) {
 namespace {
 
 // A record of zero fields takes no bytes, so its count cannot be checked
-// against the data; this many is already far beyond any real answer.
-constexpr std::int32_t kMaxEmptyRecords = 1 << 20;
+// against the data; no real message has such records, and each one still
+// costs memory, so a few thousand is the most a dataset may announce.
+constexpr std::int32_t kMaxEmptyRecords = 4096;
 
 std::int32_t ReadCount(MemoryStream& in, const char* what) {
   try {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "base/Text1252.h"
 #include "server/ValueFormat.h"
@@ -174,20 +175,30 @@ void MemTable::Edit() {
 
 void MemTable::Post() {
   if (state_ == State::Browse) return;
+  // The order is kept as records arrive: a new or changed record goes to its
+  // place among the others, so that filling a table costs time in proportion
+  // to its size (records read in order each land at the end).
   Bookmark id;
   if (state_ == State::Append) {
     id = nextId_++;
     buffer_.id = id;
     records_[id] = std::move(buffer_);
-    order_.push_back(id);
   } else {
     id = buffer_.id;
+    // Out of the order while its values are the old ones, then back in.
+    const std::size_t was = indexName_.empty() ? order_.size() : PositionOf(id);
+    if (was < order_.size()) order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(was));
     records_[id] = std::move(buffer_);
+  }
+  if (state_ == State::Append || !indexName_.empty()) {
+    const auto at = std::upper_bound(order_.begin(), order_.end(), id, OrderLess());
+    cursor_ = static_cast<std::size_t>(at - order_.begin());
+    order_.insert(at, id);
+  } else {
+    cursor_ = PositionOf(id);
   }
   buffer_ = Record{};
   state_ = State::Browse;
-  Reorder();
-  cursor_ = PositionOf(id);
   bof_ = false;
 }
 
@@ -232,8 +243,10 @@ const MemTable::Record* MemTable::Current() const {
 }
 
 std::size_t MemTable::PositionOf(Bookmark id) const {
-  auto it = std::find(order_.begin(), order_.end(), id);
-  return static_cast<std::size_t>(it - order_.begin());
+  // order_ is sorted by OrderLess, which no two records tie on.
+  auto it = std::lower_bound(order_.begin(), order_.end(), id, OrderLess());
+  if (it != order_.end() && *it == id) return static_cast<std::size_t>(it - order_.begin());
+  return order_.size();
 }
 
 MemTable::Bookmark MemTable::GetBookmark() const {
@@ -286,22 +299,21 @@ void MemTable::SetIndexName(const std::string& name) {
   if (current) cursor_ = PositionOf(current);
 }
 
-void MemTable::Reorder() {
-  if (indexName_.empty()) {
-    std::sort(order_.begin(), order_.end());  // bookmarks grow with insertion
-    return;
-  }
-  const Index& index = indexes_.at(UpperCase1252(indexName_));
-  std::stable_sort(order_.begin(), order_.end(), [&](Bookmark a, Bookmark b) {
+std::function<bool(MemTable::Bookmark, MemTable::Bookmark)> MemTable::OrderLess() const {
+  if (indexName_.empty()) return std::less<Bookmark>();  // bookmarks grow with insertion
+  const Index* index = &indexes_.at(UpperCase1252(indexName_));
+  return [this, index](Bookmark a, Bookmark b) {
     const Record& ra = records_.at(a);
     const Record& rb = records_.at(b);
-    for (int f : index.fields) {
+    for (int f : index->fields) {
       int c = CompareValues(ra.values[static_cast<std::size_t>(f)], rb.values[static_cast<std::size_t>(f)]);
       if (c != 0) return c < 0;
     }
     return a < b;
-  });
+  };
 }
+
+void MemTable::Reorder() { std::sort(order_.begin(), order_.end(), OrderLess()); }
 
 // ---------------------------------------------------------------- values
 

@@ -13,6 +13,7 @@
 // Texts are byte strings (Windows-1252), compared without regard to letter
 // case by the code page's own rules where a comparison says so.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -180,6 +181,9 @@ class MemTable {
   std::vector<int> ResolveFields(const std::string& fieldNames) const;  // empty when one is missing
   FieldValue& EditValue(int field);
   const Record* Current() const;
+  // The current order: by the current index's fields, then by bookmark (the
+  // order of insertion); by bookmark alone without an index.
+  std::function<bool(Bookmark, Bookmark)> OrderLess() const;
   void Reorder();
   std::size_t PositionOf(Bookmark id) const;  // order_.size() when absent
 

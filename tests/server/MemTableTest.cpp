@@ -119,6 +119,51 @@ TEST_F(LessonStates, CancelDropsTheRecordBeingAppended) {
   EXPECT_FALSE(t.Locate("MODULO_UUID", {"M9"}));
 }
 
+TEST_F(LessonStates, AnEditedKeyMovesItsRecordUnderTheIndexAndItStaysCurrent) {
+  t.AddIndex("A", "ARCHIVO");
+  t.SetIndexName("A");
+  ASSERT_TRUE(t.Locate("ARCHIVO", {"a.zip"}));
+  const MemTable::Bookmark moved = t.GetBookmark();
+  t.Edit();
+  t.SetString(4, "d.zip");
+  t.Post();
+  EXPECT_EQ(t.GetBookmark(), moved);
+  EXPECT_EQ(t.RecNo(), 3);
+  EXPECT_EQ(Walk(4), (std::vector<std::string>{"b.zip", "c.zip", "d.zip"}));
+  // Editing without an index leaves the order of insertion alone.
+  t.SetIndexName("");
+  ASSERT_TRUE(t.Locate("ARCHIVO", {"b.zip"}));
+  t.Edit();
+  t.SetString(4, "z.zip");
+  t.Post();
+  EXPECT_EQ(t.RecNo(), 1);
+  EXPECT_EQ(Walk(4), (std::vector<std::string>{"z.zip", "c.zip", "d.zip"}));
+}
+
+TEST(MemTable, ManyRecordsArrivingOutOfOrderKeepTheIndexOrderAndTheirBookmarks) {
+  MemTable t;
+  t.AddField("N", FieldType::Integer);
+  t.CreateTable();
+  t.AddIndex("N", "N");
+  t.SetIndexName("N");
+  constexpr int kCount = 20000;
+  std::vector<MemTable::Bookmark> marks;
+  for (int i = 0; i < kCount; ++i) {
+    t.Append();
+    t.SetInteger(0, (i * 7919) % kCount);  // every number once, scattered
+    t.Post();
+    marks.push_back(t.GetBookmark());
+  }
+  int expected = 0;
+  for (t.First(); !t.Eof(); t.Next()) EXPECT_EQ(t.AsInteger(0), expected++);
+  EXPECT_EQ(expected, kCount);
+  for (int i : {0, 1, kCount / 2, kCount - 1}) {
+    ASSERT_TRUE(t.GotoBookmark(marks[static_cast<std::size_t>(i)]));
+    EXPECT_EQ(t.AsInteger(0), (i * 7919) % kCount);
+    EXPECT_EQ(t.RecNo(), (i * 7919) % kCount + 1);
+  }
+}
+
 TEST(MemTable, FieldsAreFoundByNameWithoutRegardToCaseAndMisuseIsRefused) {
   MemTable t;
   t.AddField("Nombre", FieldType::String);

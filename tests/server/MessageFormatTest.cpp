@@ -222,6 +222,10 @@ TEST(MessageRead, DamagedPayloadsFailCleanly) {
            .I32(0x7FFFFFFF).U8(0).I32(5)},
       {"many records of no field",
        B().U8(1).U8(0).U8(0).U8(0).I32(1).I32(0).I32(0).I32(1).U8(1).Zeros(8).I32(0).I32(0x7FFFFFFF)},
+      {"a million records of no field, no structure",
+       B().U8(1).U8(0).U8(0).U8(0).I32(-1).I32(0).I32(0).I32(1).U8(1).U8(1).Zeros(7).I32(1 << 20)},
+      {"4097 records of no field",
+       B().U8(1).U8(0).U8(0).U8(0).I32(1).I32(0).I32(0).I32(1).U8(1).Zeros(8).I32(0).I32(4097)},
       {"text longer than the data",
        B().U8(1).U8(0).U8(0).U8(0).I32(1).I32(0).I32(0).I32(1).U8(1).Zeros(8).I32(1).Str("A").Str("String").I32(0).U8(0)
            .I32(1).U8(0).I32(0x7FFFFFFF).Text("abc")},
@@ -235,6 +239,36 @@ TEST(MessageRead, DamagedPayloadsFailCleanly) {
     EXPECT_TRUE(m.Values().empty()) << c.name;
     EXPECT_EQ(in.Position(), 0u) << c.name;
   }
+}
+
+// A dataset of many records reads in time that grows with its size: a
+// hundred thousand records, each landing at the end of the order (once
+// every record sorted the table again and was searched for from its start).
+TEST(MessageRead, AHundredThousandRecordsReadBackInOrder) {
+  TClientServerMessage m;
+  MemTable& t = m.DataSet(0);
+  t.AddField("N", FieldType::Integer);
+  t.CreateTable();
+  constexpr int kCount = 100000;
+  for (int i = 0; i < kCount; ++i) {
+    t.Append();
+    t.SetInteger(0, kCount - i);
+    t.Post();
+  }
+  MemoryStream out;
+  m.SaveToStream(out, true);
+  TClientServerMessage back;
+  MemoryStream in(out.Data());
+  back.LoadFromStream(in);
+  MemTable& read = back.DataSet(0);
+  ASSERT_EQ(read.RecordCount(), kCount);
+  int expected = kCount;
+  for (read.First(); !read.Eof(); read.Next()) ASSERT_EQ(read.AsInteger(0), expected--);
+  // The records of no field that a real message could carry still read.
+  TClientServerMessage few;
+  MemoryStream fewIn(B().U8(1).U8(0).U8(0).U8(0).I32(1).I32(0).I32(0).I32(1).U8(1).Zeros(8).I32(0).I32(4096));
+  few.LoadFromStream(fewIn);
+  EXPECT_EQ(few.DataSet(0).RecordCount(), 4096);
 }
 
 TEST(MessageRead, EveryTruncationOfAValidMessageFailsWithoutCrashing) {

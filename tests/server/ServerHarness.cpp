@@ -117,14 +117,14 @@ bool ChildProcess::Running() {
   return true;
 }
 
-void ChildProcess::Stop() {
-  if (pid_ <= 0) return;
+bool ChildProcess::Stop() {
+  if (pid_ <= 0) return true;
   kill(pid_, SIGTERM);
   for (int i = 0; i < 500; ++i) {  // up to 5 s for a clean exit
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      return;
+      return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -132,6 +132,7 @@ void ChildProcess::Stop() {
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;
+  return false;
 }
 
 // ---------------------------------------------------------------- course server

@@ -40,7 +40,9 @@ class ChildProcess {
   // wait.
   std::optional<std::string> ReadLine();
   bool Running();
-  void Stop();
+  // SIGTERM, then SIGKILL after 5 s; true when SIGTERM alone ended it (or
+  // it had already ended).
+  bool Stop();
 
  private:
   pid_t pid_ = -1;

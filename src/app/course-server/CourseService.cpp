@@ -67,11 +67,12 @@ std::vector<std::string> CourseService::Commands() {
 
 ServiceAnswer CourseService::HandleCommand(const std::string& command, const Bytes& body,
                                            const std::string& sessionToken) {
-  std::lock_guard<std::mutex> guard(lock_);
   try {
     auto commands = Commands();
     if (std::find(commands.begin(), commands.end(), command) == commands.end()) return Refuse(kUnknownCommand, 404);
 
+    // The message is decoded before the store's lock is taken: whatever a
+    // request carries, other learners are not kept waiting behind it.
     TClientServerMessage request;
     MemoryStream in(body);
     try {
@@ -79,6 +80,7 @@ ServiceAnswer CourseService::HandleCommand(const std::string& command, const Byt
     } catch (const LectorioError&) {
       return Refuse(kBadMessage);
     }
+    std::lock_guard<std::mutex> guard(lock_);
     std::optional<std::string> learner = store_.SessionLearner(sessionToken);
     TClientServerMessage reply;
     reply.Code = 1;

@@ -5,10 +5,13 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -30,6 +33,22 @@ const char* kUsage =
 
 // The largest request body accepted; real requests are a few hundred bytes.
 constexpr std::size_t kMaxRequestBody = 1024 * 1024;
+// Workers answering at once, and how long a connection may stay silent:
+// while reading a request, and between two requests of one connection.
+constexpr std::size_t kWorkers = 64;
+constexpr time_t kReadTimeoutSeconds = 5;
+constexpr time_t kKeepAliveSeconds = 2;
+
+// A Content-Length header's value; nullopt unless it is decimal digits alone.
+std::optional<std::uint64_t> DeclaredLength(const std::string& text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
+}
 
 std::string SessionToken(const httplib::Request& req) {
   std::string cookies = req.get_header_value("Cookie");
@@ -132,8 +151,23 @@ int main(int argc, char** argv) {
   CourseService service(*store);
   httplib::Server server;
   server.set_payload_max_length(kMaxRequestBody);
-  server.set_read_timeout(30, 0);
-  server.set_write_timeout(30, 0);
+  // A slow or silent client holds one worker for a few seconds at most, and
+  // there are enough workers that a handful of them keep nobody out.
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server.set_read_timeout(kReadTimeoutSeconds, 0);
+  server.set_write_timeout(kReadTimeoutSeconds, 0);
+  server.set_keep_alive_timeout(kKeepAliveSeconds);
+  // A declared length is judged before any of the body is read: a body
+  // larger than the limit is refused at once rather than read and thrown
+  // away, and a length that is not a number is a bad request.
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (!req.has_header("Content-Length")) return httplib::Server::HandlerResponse::Unhandled;
+    const std::optional<std::uint64_t> length = DeclaredLength(req.get_header_value("Content-Length"));
+    if (length && *length <= kMaxRequestBody) return httplib::Server::HandlerResponse::Unhandled;
+    res.status = length ? 413 : 400;
+    res.set_header("Connection", "close");
+    return httplib::Server::HandlerResponse::Handled;
+  });
 
   server.Post(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
     std::string command = LastSegment(req.path);
@@ -152,10 +186,15 @@ int main(int argc, char** argv) {
     std::cerr << "lectorio-course-server: no se puede escuchar en " << host << ":" << port << "\n";
     return 1;
   }
+  static std::atomic<bool> finished{false};  // read by the stopper, which may outlive main
   std::thread stopper([&] {
     int sig = 0;
     sigwait(&stopSignals, &sig);
     server.stop();
+    // The listener closes at once; a worker may still be waiting on a
+    // client that sends nothing. The server does not wait for it long.
+    for (int i = 0; i < 40 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!finished) std::_Exit(0);
   });
   stopper.detach();
 
@@ -163,5 +202,6 @@ int main(int argc, char** argv) {
   std::printf("lectorio-course-server: escuchando en http://%s:%d/\n", shownHost.c_str(), bound);
   std::fflush(stdout);
   bool ok = server.listen_after_bind();
+  finished = true;
   return ok ? 0 : 1;
 }
