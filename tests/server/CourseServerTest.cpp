@@ -4,7 +4,15 @@
 // call command.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -379,6 +387,7 @@ TEST_F(CourseServer, ToolCallPrintsTheResponse) {
   test::CommandResult ok = test::RunCommand(env + tool + " call " + server->BaseUrl() +
                                             " VELDARO_CD_LOGIN USER=S:maria PASS=S:Secreto1 CURSO=S:C1");
   ASSERT_EQ(ok.exitCode, 0) << ok.err;
+  EXPECT_EQ(ok.err, "");
   json out = json::parse(ok.out);
   EXPECT_EQ(out["Carried"], true);
   EXPECT_EQ(out["Code"], 1);
@@ -422,6 +431,108 @@ TEST_F(CourseServer, ToolCallPrintsTheResponse) {
     EXPECT_EQ(r2.exitCode, 2) << bad;
   }
   EXPECT_EQ(test::RunCommand(env + tool + " call " + server->BaseUrl()).exitCode, 2);
+}
+
+
+// --- requests that once kept every learner out ---
+
+// A connection to the server on which a request's head was sent and nothing
+// more; closed when it goes.
+class OpenRequest {
+ public:
+  OpenRequest(int port, const std::string& head) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 send(fd_, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
+  }
+  ~OpenRequest() { close(fd_); }
+  bool Connected() const { return connected_; }
+  // The status line of the answer, waiting at most `seconds`; empty when
+  // nothing came.
+  std::string StatusLine(int seconds) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, seconds * 1000) <= 0) return {};
+    char buffer[256];
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) return {};
+    const std::string text(buffer, static_cast<std::size_t>(n));
+    return text.substr(0, text.find("\r\n"));
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+std::string PostHead(const std::string& contentLength) {
+  return "POST /VELDARO_CD_LOGIN HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/html\r\nContent-Length: " +
+         contentLength + "\r\n\r\n";
+}
+
+// A login message whose one dataset has no fields and announces 1,048,576
+// records (21 bytes as sent, compressed).
+const Bytes kMillionEmptyRecords = {0x01, 0x00, 0x01, 0x00, 0xfb, 0xff, 0xff, 0xff, 0x7f, 0x06, 0x28,
+                                    0x60, 0x04, 0x61, 0x46, 0x18, 0x8f, 0x41, 0x80, 0x01, 0x00};
+
+TEST_F(CourseServer, AMessageAnnouncingAMillionEmptyRecordsKeepsNobodyWaiting) {
+  // The message is refused as it is read, and others are served alongside.
+  std::thread sender([port = server->Port()] {
+    httplib::Client raw("127.0.0.1", port);
+    for (int i = 0; i < 20; ++i)
+      raw.Post("/VELDARO_CD_LOGIN",
+               std::string(kMillionEmptyRecords.begin(), kMillionEmptyRecords.end()), "text/html");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(LoginAs(client, "maria", "Secreto1").Accepted());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  sender.join();
+  // Nothing like the hour such a message once cost: well inside the wait
+  // of any learner.
+  EXPECT_LT(waited, std::chrono::seconds(5));
+
+  httplib::Client raw("127.0.0.1", server->Port());
+  auto res = raw.Post("/VELDARO_CD_LOGIN", std::string(kMillionEmptyRecords.begin(), kMillionEmptyRecords.end()),
+                      "text/html");
+  ASSERT_TRUE(res);
+  TClientServerMessage answer;
+  MemoryStream in(Bytes(res->body.begin(), res->body.end()));
+  answer.LoadFromStream(in);
+  EXPECT_EQ(answer.Code, 0);
+  EXPECT_EQ(answer.GetString("ERROR_MSG"), W("El mensaje recibido no es válido."));
+
+  EXPECT_TRUE(server->Process().Stop()) << "SIGTERM ends the server";
+}
+
+TEST_F(CourseServer, DeclaredLengthsOverTheLimitAreRefusedAtOnce) {
+  struct Case {
+    const char* length;
+    const char* status;
+  };
+  for (const Case& c : {Case{"1048577", "HTTP/1.1 413 Payload Too Large"},
+                        Case{"99999999999999999999", "HTTP/1.1 400 Bad Request"},
+                        Case{"-1", "HTTP/1.1 400 Bad Request"}, Case{"12x", "HTTP/1.1 400 Bad Request"}}) {
+    OpenRequest request(server->Port(), PostHead(c.length));
+    ASSERT_TRUE(request.Connected());
+    // No body follows: the answer cannot wait for one.
+    EXPECT_EQ(request.StatusLine(5), c.status) << c.length;
+  }
+}
+
+TEST_F(CourseServer, ADozenLyingConnectionsKeepNobodyOut) {
+  std::vector<std::unique_ptr<OpenRequest>> lying;
+  for (int i = 0; i < 12; ++i) {
+    // half announce a body they never send, half a body too large
+    lying.push_back(std::make_unique<OpenRequest>(server->Port(), PostHead(i % 2 ? "500" : "999999999999")));
+    ASSERT_TRUE(lying.back()->Connected());
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(LoginAs(client, "maria", "Secreto1").Accepted());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "not behind their time-outs";
+  EXPECT_TRUE(server->Process().Stop()) << "SIGTERM ends the server with them open";
 }
 
 }  // namespace
