@@ -13,7 +13,8 @@ PACKAGES=(
   # windows and painting
   qt6-base-dev libgl-dev
   # video and sound: Qt Multimedia on GStreamer with its demuxers and decoders
-  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  # (the sound library's headers: its complaints about a missing sound card are silenced)
+  qt6-multimedia-dev libasound2-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # the containers older courses use: ASF (.wmv, .wma) and MPEG program streams (.mpg)
   gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
   # tests of the media players: short video and sound files made at test time

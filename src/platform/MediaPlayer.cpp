@@ -30,6 +30,11 @@ MediaPlayerFactory& Factory() {
 void ConfigureMediaBackend() {
   // Qt reads this when the first multimedia object is made.
   setenv("QT_MEDIA_BACKEND", "gstreamer", 1);
+  // GStreamer's automatic audio sink tries every sink it knows; the OpenAL
+  // one prints its failures on a machine without sound and can abort the
+  // process at exit. The PulseAudio and ALSA sinks cover every desktop, so
+  // that one is never chosen (unless the user ranks the features himself).
+  if (!std::getenv("GST_PLUGIN_FEATURE_RANK")) setenv("GST_PLUGIN_FEATURE_RANK", "openalsink:NONE", 1);
 }
 
 std::unique_ptr<MediaPlayer> CreateMediaPlayer(QWidget* panel) {
@@ -38,6 +43,10 @@ std::unique_ptr<MediaPlayer> CreateMediaPlayer(QWidget* panel) {
 }
 
 void SetMediaPlayerFactory(MediaPlayerFactory factory) { Factory() = std::move(factory); }
+
+StillMediaPlayer::StillMediaPlayer(QWidget* panel) {
+  if (panel) (new VideoSurface(panel))->show();  // the panel's child, gone with it
+}
 
 // ---------------------------------------------------------------------------
 // VideoSurface

@@ -44,6 +44,21 @@ class MediaPlayer {
 // owns the player. Goes through the factory below when one is installed.
 std::unique_ptr<MediaPlayer> CreateMediaPlayer(QWidget* panel);
 
+// A player that plays nothing and opens no device, for programs that only
+// draw scenes: with a panel it puts a black video surface in it, as a video
+// looks before its first frame.
+class StillMediaPlayer : public MediaPlayer {
+ public:
+  explicit StillMediaPlayer(QWidget* panel = nullptr);
+  void SetStretchToFit(bool) override {}
+  void SetUiMode(const QString&) override {}
+  void SetEnableContextMenu(bool) override {}
+  void SetAutoStart(bool) override {}
+  void SetURL(const QString&) override {}
+  void Play() override {}
+  void Stop() override {}
+};
+
 // Replaces the way players are made (tests of the lesson window count calls
 // instead of playing); an empty function restores the real players.
 using MediaPlayerFactory = std::function<std::unique_ptr<MediaPlayer>(QWidget* panel)>;

@@ -290,8 +290,7 @@ void TfrmLessonViewer::PrepareWindow() {
   imgLogo->setPixmap(fLesson.Logo.Empty() ? BuiltInLogo(large, fShowVoiceButton) : PixmapOf(fLesson.Logo));
   lblTitulo->setGeometry(large ? 114 : 89, 5, large ? (fShowVoiceButton ? 400 : 473) : (fShowVoiceButton ? 313 : 370),
                          large ? 38 : 30);
-  QFont titleFont = platform::CourseFont(QStringLiteral("Tahoma"), large ? 12 : 10);
-  titleFont.setBold(true);
+  QFont titleFont = platform::CourseFont(QStringLiteral("Tahoma"), large ? 12 : 10, false, true);
   lblTitulo->setFont(titleFont);
   lblTitulo->raise();
 }

@@ -327,7 +327,7 @@ QtRenderHost::FontEntry& QtRenderHost::Entry(const TFontSpec& spec) {
   if (it != fonts_.end()) return *it->second;
   QFont f(platform::FontFamilyFor(FromStored(spec.Face)));
   f.setPointSize(std::clamp(spec.Size, 1, kMaxDrawnPointSize));
-  f.setBold((spec.Style & fsBold) != 0);
+  platform::SetCourseBold(f, (spec.Style & fsBold) != 0);
   f.setItalic((spec.Style & fsItalic) != 0);
   f.setUnderline((spec.Style & fsUnderline) != 0);
   f.setStrikeOut((spec.Style & fsStrikeOut) != 0);

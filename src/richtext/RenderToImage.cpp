@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -18,15 +19,6 @@
 namespace lectorio {
 
 namespace {
-
-void EnsureGuiApplication() {
-  if (QCoreApplication::instance()) return;
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "lectorio-tool";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
-}
 
 bool IsUtf8WithNonAscii(const std::string& s) {
   bool nonAscii = false;
@@ -61,9 +53,21 @@ const char* kUsage = "uso: lectorio-tool render-html ENTRADA SALIDA.png --width 
 }  // namespace
 
 std::string RenderMarkupToPng(const TRenderToImageRequest& request) {
-  EnsureGuiApplication();
+  // Without an application of the caller's, one lives just for this call,
+  // with a host of its own that goes before it: nothing of Qt's is left for
+  // the exit handlers, which run after Qt's own statics are gone.
+  std::optional<QGuiApplication> ownApplication;
+  std::optional<QtRenderHost> ownHost;
+  if (!QCoreApplication::instance()) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "lectorio-tool";
+    static char* argv[] = {name, nullptr};
+    ownApplication.emplace(argc, argv);
+    ownHost.emplace();
+  }
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return "rendering needs a GUI application";
-  QtRenderHost& host = QtRenderHost::Shared();
+  QtRenderHost& host = ownHost ? *ownHost : QtRenderHost::Shared();
 
   TQzMiniHtml2 renderer(host);
   renderer.LayoutWidth = request.width;

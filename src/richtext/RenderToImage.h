@@ -16,8 +16,8 @@ struct TRenderToImageRequest {
   std::string output;      // the PNG file to write
 };
 
-// Renders and writes the PNG. Creates an offscreen QGuiApplication when the
-// process has none. Returns an empty string on success, else the reason.
+// Renders and writes the PNG. Without an application in the process, makes
+// an offscreen QGuiApplication for the call and ends it before returning. Returns an empty string on success, else the reason.
 std::string RenderMarkupToPng(const TRenderToImageRequest& request);
 
 // The command: IN OUT.png --width W [--height H] [--background FILE], the

@@ -312,16 +312,9 @@ TEST(MediaPlayer, SettingsAreKeptAndTheContextMenuSwitchDecidesWhoSeesARightClic
 }
 
 TEST(MediaPlayer, TheFactoryCanBeReplacedAndRestored) {
-  struct Fake : MediaPlayer {
+  struct Fake : StillMediaPlayer {
     QWidget* panel;
     explicit Fake(QWidget* p) : panel(p) {}
-    void SetStretchToFit(bool) override {}
-    void SetUiMode(const QString&) override {}
-    void SetEnableContextMenu(bool) override {}
-    void SetAutoStart(bool) override {}
-    void SetURL(const QString&) override {}
-    void Play() override {}
-    void Stop() override {}
   };
   QWidget panel;
   QWidget* seen = nullptr;

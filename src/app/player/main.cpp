@@ -17,6 +17,7 @@
 #include "platform/Fonts.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Messages.h"
 #include "platform/VirtualDisplay.h"
 #include "player/CourseWalk.h"
 #include "player/LessonViewer.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  lectorio::platform::QuietLibraryMessages();
   lectorio::platform::ConfigureMediaBackend();
   lectorio::platform::ConfigureDisplayScaling(argc, argv);
   lectorio::platform::Application app(argc, argv);

@@ -35,7 +35,9 @@ int RenderScene(const Options& options) {
     throw ToolFailure(1, "La lección tiene " + std::to_string(lesson.SceneCount()) + " escenas.");
 
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  platform::ConfigureMediaBackend();
+  // A picture needs no sound: the scene's players play nothing, and the
+  // command never opens an audio device (a video panel stays black).
+  platform::SetMediaPlayerFactory([](QWidget* panel) { return std::make_unique<platform::StillMediaPlayer>(panel); });
   static int argc = 1;
   static char name[] = "lectorio-tool";
   static char* argv[] = {name, nullptr};

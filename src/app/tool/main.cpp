@@ -5,6 +5,7 @@
 
 #include "app/tool/ToolSupport.h"
 #include "base/Settings.h"
+#include "platform/Messages.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ const char* kUsage =
 
 int main(int argc, char** argv) {
   using namespace lectorio::tool;
+  lectorio::platform::QuietLibraryMessages();
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     (argc < 2 ? std::cerr : std::cout) << kUsage;
     return argc < 2 ? 2 : 0;

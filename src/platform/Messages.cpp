@@ -1,0 +1,39 @@
+#include "platform/Messages.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace lectorio::platform {
+
+Q_LOGGING_CATEGORY(lcLectorio, "lectorio")
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  const bool ours = context.category && std::strcmp(context.category, "lectorio") == 0;
+  if (!ours && type != QtCriticalMsg && type != QtFatalMsg) return;
+  if (previousHandler) {
+    previousHandler(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    std::fflush(stderr);
+  }
+}
+
+void SilentSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+void QuietLibraryMessages() {
+  const char* verbose = std::getenv("LECTORIO_VERBOSE");
+  if (verbose && *verbose) return;
+  previousHandler = qInstallMessageHandler(FilterQtMessage);
+  snd_lib_error_set_handler(SilentSoundLibraryError);
+}
+
+}  // namespace lectorio::platform

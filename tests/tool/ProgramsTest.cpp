@@ -1,0 +1,126 @@
+// The programs run as their users run them: each command of lectorio-tool and
+// the player's course walk as a real process, offscreen and on a virtual X
+// display (where the machine has one), with no sound service to be found.
+// A success ends with status 0 and says nothing on the error output; what
+// the command makes is there and right.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace lectorio {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RunCommand;
+using test::ShellQuote;
+
+const std::string kTool = LECTORIO_TOOL_PATH;
+const std::string kPlayer = LECTORIO_PLAYER_PATH;
+
+enum class Display { Offscreen, VirtualX };
+
+std::string DisplayName(Display d) { return d == Display::Offscreen ? "Offscreen" : "VirtualX"; }
+
+class Programs : public ::testing::TestWithParam<Display> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Display::VirtualX && RunCommand("command -v xvfb-run").exitCode != 0)
+      GTEST_SKIP() << "no xvfb-run on this machine";
+    const std::string spec = std::string(LECTORIO_SOURCE_DIR) + "/examples/demo/course.json";
+    auto packed = Run(ShellQuote(kTool) + " pack " + ShellQuote(spec) + " " + ShellQuote(course().string()));
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  }
+
+  // The command line as the user types it, on the display of the test,
+  // with no sound service to connect to.
+  test::CommandResult Run(const std::string& command) {
+    std::string environment = "PULSE_SERVER=unix:/nonexistent/pulse LECTORIO_VERBOSE= ";
+    if (GetParam() == Display::Offscreen)
+      return RunCommand("env -u DISPLAY QT_QPA_PLATFORM=offscreen " + environment + "timeout 240 " + command);
+    return RunCommand("env -u QT_QPA_PLATFORM " + environment + "timeout 240 xvfb-run -a -s '-screen 0 1024x768x24' " +
+                      command);
+  }
+
+  fs::path course() const { return dir_ / "curso"; }
+  test::ScratchDir dir_;
+};
+
+TEST_P(Programs, EveryToolCommandEndsWithZeroAndAQuietErrorOutput) {
+  const std::string tool = ShellQuote(kTool) + " ";
+
+  auto r = Run(tool + "inspect-course " + ShellQuote(course().string()));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_TRUE(nlohmann::json::accept(r.out)) << r.out.substr(0, 300);
+  EXPECT_EQ(nlohmann::json::parse(r.out)["Title"], "Curso de ofimática básica");
+
+  r = Run(tool + "inspect-lesson " + ShellQuote((course() / "Leccion01.LEC").string()));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(nlohmann::json::accept(r.out));
+
+  const fs::path html = dir_ / "texto.html";
+  test::WriteFileText(html, "<b>hola</b> <i>mundo</i>");
+  const fs::path htmlPicture = dir_ / "texto.png";
+  r = Run(tool + "render-html " + ShellQuote(html.string()) + " " + ShellQuote(htmlPicture.string()) +
+          " --width 300 --height 50");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const QImage text(QString::fromStdString(htmlPicture.string()));
+  EXPECT_EQ(text.size(), QSize(300, 50));
+
+  for (const char* scene : {"0", "1", "2"}) {
+    const fs::path scenePicture = dir_ / ("escena" + std::string(scene) + ".png");
+    r = Run(tool + "render-scene " + ShellQuote((course() / "Leccion01.LEC").string()) + " " + scene + " " +
+            ShellQuote(scenePicture.string()));
+    EXPECT_EQ(r.exitCode, 0) << scene << ": " << r.err;
+    EXPECT_EQ(r.err, "") << scene;
+    EXPECT_EQ(QImage(QString::fromStdString(scenePicture.string())).size(), QSize(800, 600)) << scene;
+  }
+
+  r = Run(tool + "--help");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("render-scene"), std::string::npos);
+}
+
+TEST_P(Programs, TheCourseWalkEndsWithZeroAndAQuietErrorOutput) {
+  const fs::path shots = dir_ / "imagenes";
+  auto r = Run(ShellQuote(kPlayer) + " --course " + ShellQuote(course().string()) + " --walk " +
+               ShellQuote(shots.string()) + " --walk-step 40");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("Recorrido completo"), std::string::npos) << r.out;
+  EXPECT_FALSE(QImage(QString::fromStdString((shots / "leccion1-escena01.png").string())).isNull());
+}
+
+TEST_P(Programs, MistakesOfTheUserEndWithTwoAndSayWhatWasWrong) {
+  struct Case {
+    std::string command;
+    const char* says;
+  };
+  const Case cases[] = {
+      {ShellQuote(kTool), "uso: lectorio-tool"},
+      {ShellQuote(kTool) + " render-html", "uso: lectorio-tool render-html"},
+      {ShellQuote(kTool) + " render-scene " + ShellQuote((course() / "Leccion01.LEC").string()) + " x out.png",
+       "ESCENA debe ser un n"},
+      {ShellQuote(kTool) + " --nada inspect-course", "opción desconocida: --nada"},
+      {ShellQuote(kPlayer) + " --nada", "opción desconocida: --nada"},
+  };
+  for (const Case& c : cases) {
+    auto r = Run(c.command);
+    EXPECT_EQ(r.exitCode, 2) << c.command << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.command << "\n" << r.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, Programs, ::testing::Values(Display::Offscreen, Display::VirtualX),
+                         [](const auto& info) { return DisplayName(info.param); });
+
+}  // namespace
+}  // namespace lectorio
