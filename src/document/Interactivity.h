@@ -35,68 +35,12 @@ constexpr std::uint8_t DragAndDropVideo = 11;
 constexpr std::uint8_t Last = 11;
 }  // namespace InteractivityCodes
 
-class TEscena;
-
-// What a running task reaches of the lesson window that shows it. The
-// window hands itself to the scene's task when the scene is shown.
-class InteractivityViewer {
- public:
-  virtual ~InteractivityViewer() = default;
-  // The window's working copy of the scene shown.
-  virtual TEscena& CurrentScene() = 0;
-  // A frame of the colour that converges on the rectangle (window
-  // coordinates), with a caption (Windows-1252) under it unless empty.
-  virtual void ShowHighlight(const TRect& rect, TColor colour, const std::string& caption) = 0;
-  virtual void HideHighlight() = 0;
-  // Keeps the mouse pointer inside the rectangle (window coordinates) until
-  // released or the scene ends.
-  virtual void ClipPointer(const TRect& rect) = 0;
-  virtual void ReleasePointer() = 0;
-  // The scene's time limit starts again and the wrong actions count from 0.
-  virtual void RestartTimeLimit() = 0;
-  // The task is completed, or failed (time or attempts exceeded).
-  virtual void PostTaskDone() = 0;
-  virtual void PostTaskFailed(bool timeExceeded) = 0;
-  // A name for a file of the scene (extension with its dot), removed when
-  // the scene ends; nothing creates the file.
-  virtual std::string NewTempFile(const std::string& extension) = 0;
-};
-
+// A task's stored record: what the scene file holds of it, read, written
+// and copied. Records are plain data; what the learner sees and does with a
+// task is played by the lesson window's task controls.
 class TInteractivity {
  public:
   virtual ~TInteractivity() = default;
-
-  // Set by the window that shows the scene: success posts its task-done
-  // message, an error counts a wrong action, and a time-out handler, when
-  // a kind sets one, replaces the window's own handling of the time limit.
-  std::function<void()> OnSuccess;
-  std::function<void()> OnError;
-  std::function<void()> OnTimeOut;
-  InteractivityViewer* Viewer = nullptr;  // not owned
-
-  virtual void NotifySuccess() {
-    if (OnSuccess) OnSuccess();
-  }
-  virtual void NotifyError() {
-    if (OnError) OnError();
-  }
-  // Back to waiting for the learner, after a notice or a failure message.
-  virtual void ResetAfterError() {}
-  // The learner chose an option on an interactive screen of the scene.
-  virtual void ScreenOptionChosen(const std::string& screenName, const std::string& option) {}
-  // A key (Windows virtual-key code) with the stored modifier byte (bit 0
-  // Shift, bit 1 Alt, bit 2 Ctrl); set the key to 0 to swallow it.
-  virtual void KeyDown(int& key, std::uint8_t shift) {}
-  // A typed character (Windows-1252); set it to 0 to swallow it.
-  virtual void KeyPress(char& character) {}
-  // Guides the learner to the right action after a failure; true when the
-  // window may then let the learner go on.
-  virtual bool ShowSolution() { return true; }
-  // Whether Next is enabled while the task is pending, for the kinds the
-  // window has no rule for.
-  virtual bool NextAllowed() { return false; }
-  // The window's working scene; null while no window shows the task.
-  TEscena* CurrentScene() const { return Viewer ? &Viewer->CurrentScene() : nullptr; }
 
   virtual std::uint8_t TypeCode() const = 0;
   virtual const char* ClassName() const = 0;

@@ -129,13 +129,6 @@ std::optional<double> ParseNumber(std::string_view text, char decimalSeparator, 
 
 bool MarkerFillsBox(int style) { return (style >= 5 && style <= 8) || (style >= 13 && style <= 16); }
 
-int BlendLevelOfOpacity(std::int32_t percent) {
-  const double level = std::nearbyint(static_cast<double>(percent) * 255.0 / 100.0);  // halves to even
-  if (level < 0) return 0;
-  if (level > 255) return 255;
-  return static_cast<int>(level);
-}
-
 std::vector<MarkerStroke> MarkerStrokes(int style, int w, int h) {
   std::vector<MarkerStroke> out;
   if (style < 1 || style > 16) return out;

@@ -61,9 +61,6 @@ std::optional<double> ParseNumber(std::string_view text, char decimalSeparator, 
 
 // Whether the marker style fills the box (styles 5 to 8 and 13 to 16).
 bool MarkerFillsBox(int style);
-// The blend level of a fill opacity in percent: nearest(percent x 255 /
-// 100), halves to even, kept within 0..255.
-int BlendLevelOfOpacity(std::int32_t percent);
 
 // One stroke of a box marker, in the box's own pixels.
 struct MarkerStroke {

@@ -25,6 +25,23 @@ int VirtualKeyOf(int qtKey) {
   return 0;
 }
 
+int QtKeyOf(int virtualKey, bool shift) {
+  if (virtualKey == 9 && shift) return Qt::Key_Backtab;
+  if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) return virtualKey;
+  if (virtualKey >= 112 && virtualKey <= 135) return Qt::Key_F1 + (virtualKey - 112);
+  for (const auto& [qt, vk] : kKeys)
+    if (vk == virtualKey && qt != Qt::Key_Backtab) return qt;  // Enter as the main keyboard's Return
+  return 0;
+}
+
+Qt::KeyboardModifiers ModifiersOf(std::uint8_t shiftByte) {
+  Qt::KeyboardModifiers m;
+  if (shiftByte & 1) m |= Qt::ShiftModifier;
+  if (shiftByte & 2) m |= Qt::AltModifier;
+  if (shiftByte & 4) m |= Qt::ControlModifier;
+  return m;
+}
+
 std::uint8_t ShiftByteOf(Qt::KeyboardModifiers m) {
   std::uint8_t s = 0;
   if (m & Qt::ShiftModifier) s |= 1;

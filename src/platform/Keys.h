@@ -11,5 +11,9 @@ namespace lectorio::platform {
 // 112..123, ...); 0 for a key without one.
 int VirtualKeyOf(int qtKey);
 std::uint8_t ShiftByteOf(Qt::KeyboardModifiers modifiers);
+// The other way: the Qt key of a virtual-key code (Tab with Shift is
+// back-tab, 13 is Return), 0 when there is none; the modifiers of a byte.
+int QtKeyOf(int virtualKey, bool shift);
+Qt::KeyboardModifiers ModifiersOf(std::uint8_t shiftByte);
 
 }  // namespace lectorio::platform

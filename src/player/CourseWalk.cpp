@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+// Mouse input goes in as the window system delivers it: to the window,
+// which hands it to whatever control lies under the point.
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QTest>
 #include <QTreeWidget>
 
 #include "base/Text1252.h"
@@ -15,6 +19,34 @@ namespace {
 // A scene waits for the learner this many steps at most before the walk
 // gives up on it (a timed scene waits on its own clock meanwhile).
 constexpr int kMaxIdleSteps = 120;
+// The actions the walk makes on one task before it stands in for it (a
+// task done by one action takes one; two boxes take two).
+constexpr int kMaxActions = 6;
+
+// The walk's learner: mouse input at a point of the scene area, through the
+// window, reaches the control that lies there; keys and text go to the
+// control with the focus.
+class WalkLearner : public tasks::Learner {
+ public:
+  explicit WalkLearner(TfrmLessonViewer& window) : w_(window) {}
+  void Click(QPoint scenePoint, Qt::MouseButton button) override {
+    QTest::mouseClick(w_.SceneArea(), button, Qt::NoModifier, scenePoint);
+  }
+  void DoubleClick(QPoint scenePoint) override {
+    QTest::mouseDClick(w_.SceneArea(), Qt::LeftButton, Qt::NoModifier, scenePoint);
+  }
+  void PressKey(int qtKey, Qt::KeyboardModifiers modifiers) override {
+    QTest::keyClick(KeyTarget(), static_cast<Qt::Key>(qtKey), modifiers);
+  }
+  void Type(const QString& text) override { QTest::keyClicks(KeyTarget(), text); }
+
+ private:
+  QWidget* KeyTarget() {
+    QWidget* focus = w_.window()->focusWidget();
+    return focus ? focus : &w_;
+  }
+  TfrmLessonViewer& w_;
+};
 
 }  // namespace
 
@@ -27,6 +59,7 @@ CourseWalk::CourseWalk(catalogue::TfrmLectorio& catalogue, PlayerLessonViewer& v
     window_ = &w;
     seenStarts_ = 0;
     doneFor_ = -1;
+    actions_ = 0;
     idleSteps_ = 0;
   };
 }
@@ -76,8 +109,8 @@ void CourseWalk::LessonEnded() {
     failed_ = true;
     return;
   }
-  out_ << "  " << run_.title << ": " << run_.scenesShown << " escenas mostradas, " << run_.tasksStoodIn
-       << " tareas dadas por hechas, " << (run_.completed ? "completada" : "sin completar")
+  out_ << "  " << run_.title << ": " << run_.scenesShown << " escenas mostradas, " << run_.tasksSolved
+       << " tareas resueltas, " << run_.tasksStoodIn << " tareas dadas por hechas, " << (run_.completed ? "completada" : "sin completar")
        << (run_.stuck ? " (detenida)" : "") << "\n"
        << std::flush;
   if (!run_.completed) failed_ = true;
@@ -90,18 +123,31 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
     // a new scene has started: its picture first, the learner's step next time
     seenStarts_ = w.StartedScenes();
     idleSteps_ = 0;
+    actions_ = 0;
     ++run_.scenesShown;
     Save(w, QStringLiteral("leccion%1-escena%2.png").arg(next_).arg(w.fSceneIndex + 1, 2, 10, QLatin1Char('0')));
     return;
   }
   if (w.MessageShown()) return;  // a notice or message closes by itself
-  const document::TInteractivity* task = w.CurrentScene().Interactivity.get();
-  const bool pendingTask = task && task->TypeCode() != document::InteractivityCodes::None && doneFor_ != seenStarts_;
+  tasks::SceneTask* task = w.Task();
   const bool lastScene = w.fSceneIndex >= w.Lesson().SceneCount() - 1;
-  if (pendingTask && !(lastScene && w.fCompleted)) {
+  if (w.TaskDone() && actions_ > 0 && doneFor_ != seenStarts_) {
+    // the learner's actions completed the task
     doneFor_ = seenStarts_;
-    ++run_.tasksStoodIn;
-    w.PostTaskDone();
+    ++run_.tasksSolved;
+  }
+  const bool pendingTask = task && !task->WithoutTask() && !w.TaskDone() && doneFor_ != seenStarts_;
+  if (pendingTask && !(lastScene && w.fCompleted)) {
+    // as a learner would: the right action at the task's own controls; the
+    // kinds that cannot be done that way yet are announced done
+    WalkLearner learner(w);
+    if (actions_ >= kMaxActions || !task->ActAsLearner(learner)) {
+      doneFor_ = seenStarts_;
+      ++run_.tasksStoodIn;
+      w.TaskSucceeded();
+    } else {
+      ++actions_;
+    }
   } else if (!lastScene && w.btSiguiente->isEnabled()) {
     w.btSiguiente->click();
   } else if (lastScene && !w.Waiting() && w.btSalir->isEnabled()) {

@@ -3,10 +3,11 @@
 // lesson of the catalogue in order, every scene of it from the first to the
 // last through the window's own navigation, a picture of each scene, and the
 // catalogue at the end. Scenes go on as a learner would make them go:
-// Siguiente when it is enabled, Salir at the end. A scene whose task is
-// still pending is announced done to the window (the message a completed
-// task sends), so that the walk also runs through tasks the player cannot
-// yet show; the walk counts them.
+// Siguiente when it is enabled, Salir at the end. A task is done as a
+// learner does it, through input events at its controls (a click in the
+// box, the list entry and its confirm key, the typed answer, the key); a
+// kind that cannot be done that way yet is announced done to the window
+// (the message a completed task sends). The walk counts both.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -36,6 +37,7 @@ class CourseWalk : public QObject {
   struct LessonRun {
     std::string title;
     int scenesShown = 0;
+    int tasksSolved = 0;
     int tasksStoodIn = 0;
     bool completed = false;
     bool stuck = false;
@@ -57,7 +59,8 @@ class CourseWalk : public QObject {
   QPointer<TfrmLessonViewer> window_;
   LessonRun run_;
   int seenStarts_ = 0;
-  int doneFor_ = -1;     // the scene start whose task was announced done
+  int doneFor_ = -1;     // the scene start whose task was solved or announced done
+  int actions_ = 0;      // actions made on the task of the scene shown
   int idleSteps_ = 0;    // steps without anything to do in the same scene
   bool failed_ = false;
   bool finished_ = false;

@@ -19,21 +19,19 @@
 #include <exception>
 
 #include "base/Text1252.h"
-#include "interactivity/EditorKinds.h"
 #include "interactivity/KeyNames.h"
-#include "interactivity/PointerKinds.h"
-#include "interactivity/QuestionKinds.h"
 #include "platform/AnimationPlayer.h"
 #include "platform/Fonts.h"
 #include "platform/Keys.h"
 #include "platform/MediaPlayer.h"
 #include "platform/TempFiles.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Messages.h"
 #include "platform/Pointer.h"
 #include "platform/VirtualDisplay.h"
 #include "player/GlossaryWindows.h"
 #include "player/NavigatorPictures.h"
-#include "player/TexturePanel.h"
+#include "screens/TexturePanel.h"
 #include "richtext/QzHtmlLabel2.h"
 
 namespace lectorio::player {
@@ -332,8 +330,11 @@ bool TfrmLessonViewer::event(QEvent* e) {
   if (auto* message = dynamic_cast<const WindowMessageEvent*>(e)) {
     try {
       HandleMessage(*message);
+    } catch (const std::exception& error) {
+      // an error while handling a window message is logged; the window goes on
+      qCWarning(platform::lcLectorio, "window message %d: %s", static_cast<int>(message->Message), error.what());
     } catch (...) {
-      // an error while handling a window message is discarded; the window goes on
+      qCWarning(platform::lcLectorio, "window message %d: an unknown error", static_cast<int>(message->Message));
     }
     return true;
   }
@@ -346,6 +347,7 @@ void TfrmLessonViewer::HandleMessage(const WindowMessageEvent& m) {
     case msgStartScene: StartScene(); break;
     case msgNextScene: btSiguienteClick(); break;
     case msgTaskDone:
+      taskDone_ = true;
       StopWaitTimer();
       StopTimeLimit();
       AdvanceAfterSuccess();
@@ -361,11 +363,11 @@ void TfrmLessonViewer::HandleMessage(const WindowMessageEvent& m) {
       RemoveMessagePanel();
       RepaintNavigator();
       update();
-      if (fScene.Interactivity) fScene.Interactivity->ResetAfterError();
+      if (task_) task_->ResetAfterError();
       // A notice, or a message that reports no failure ("not found" of a
       // link), only goes away: the task stays pending.
       if (closed != PanelKind::Failure) break;
-      if (fScene.Interactivity && !fScene.Interactivity->ShowSolution()) break;
+      if (task_ && !task_->ShowSolution()) break;
       if (fSceneIndex < fLesson.SceneCount() - 1) {
         btSiguiente->setEnabled(true);
         PointAtNext();
@@ -396,24 +398,25 @@ void TfrmLessonViewer::ShowScene() {
   } endOfBuild{*this};
   fFirstSceneShown = std::min(fFirstSceneShown, fSceneIndex);
   fLastSceneReached = std::max(fLastSceneReached, fSceneIndex);
-  ConnectTask();
+  task_ = fScene.Interactivity ? tasks::MakeSceneTask(*fScene.Interactivity, *this) : nullptr;
+  taskDone_ = false;
   QPalette pal = pnlCurso->palette();
   pal.setColor(QPalette::Window, ColorOf(fScene.BackgroundColor));
   pnlCurso->setPalette(pal);
   placementControls_.assign(static_cast<std::size_t>(fScene.PlacementCount()), nullptr);
   for (int i = 0; i < fScene.PlacementCount(); ++i) {
-    if (i == fScene.InteractivityLayer) BuildInteractivityLayer();
+    if (i == fScene.InteractivityLayer) BuildTask();
     BuildPlacement(i);
   }
   const int count = fLesson.SceneCount();
   btInicio->setEnabled(count >= 2 && fSceneIndex > 0);
   btAnterior->setEnabled(fSceneIndex >= 1);
   btSiguiente->setEnabled(fSceneIndex < count - 1);
-  if (fScene.InteractivityLayer == -1 || fScene.InteractivityLayer >= fScene.PlacementCount()) BuildInteractivityLayer();
-  SettleNavigator();
+  if (fScene.InteractivityLayer == -1 || fScene.InteractivityLayer >= fScene.PlacementCount()) BuildTask();
+  const tasks::TaskStart start = task_ ? task_->Start() : tasks::TaskStart::Free();
+  SettleNavigator(start);
   fWrongActions = 0;
-  if (fScene.Interactivity && fScene.Interactivity->TypeCode() != InteractivityCodes::None && fScene.TimeLimit > 0)
-    StartTimeLimit(DateTimeToMilliseconds(fScene.TimeLimit));
+  if (start.timeLimit && fScene.TimeLimit > 0) StartTimeLimit(DateTimeToMilliseconds(fScene.TimeLimit));
   // re-assert the stay-on-top state (nothing to do without a window system)
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) window()->raise();
   Post(msgStartScene);
@@ -507,84 +510,22 @@ void TfrmLessonViewer::BuildPlacement(int index) {
   placementControls_[static_cast<std::size_t>(index)] = control;
 }
 
-void TfrmLessonViewer::BuildInteractivityLayer() {
-  if (fScene.InteractivityLayer < -1) return;
-  // scenes without a task and screen-option tasks have no layer (the
-  // screen is a placement)
-  const TInteractivity* task = fScene.Interactivity.get();
-  if (!task || task->TypeCode() == InteractivityCodes::None || task->TypeCode() == InteractivityCodes::Control) return;
-  // The task kinds put their controls here; the layer keeps the place in the
-  // stacking order that the scene gives it.
-  auto* layer = new QWidget(pnlCurso);
-  layer->setObjectName(QStringLiteral("capaInteractividad"));
-  layer->setGeometry(pnlCurso->rect());
-  layer->setAttribute(Qt::WA_TransparentForMouseEvents);
-  layer->show();
-  layer->raise();
-  AddInteractivityControl(layer);
+void TfrmLessonViewer::BuildTask() {
+  // the task's controls take the place in the stacking order that the
+  // scene gives its interactivity layer (none below -1)
+  if (fScene.InteractivityLayer < -1 || !task_) return;
+  task_->Build();
 }
 
-void TfrmLessonViewer::ConnectTask() {
-  TInteractivity* task = fScene.Interactivity.get();
-  if (!task) return;
-  task->Viewer = this;
-  task->OnSuccess = [this] { Post(msgTaskDone); };
-  task->OnError = [this] { CountWrongAction(); };
-}
-
-void TfrmLessonViewer::SettleNavigator() {
-  TInteractivity* task = fScene.Interactivity.get();
-  auto* none = dynamic_cast<interactivity::TNoInteractivity*>(task);
-  if (!task || (none && !none->AdvanceAfterTime)) {
+void TfrmLessonViewer::SettleNavigator(const tasks::TaskStart& start) {
+  if (start.free) {
     if (btSiguiente->isEnabled()) PointAtNext();
     else PointAtExit();
     return;
   }
-  if (none) {
-    if (fScene.TimeLimit > 0) {
-      StartWaitTimer(DateTimeToMilliseconds(fScene.TimeLimit));
-      btSiguiente->setEnabled(none->NextEnabled);
-    }
-    return;
-  }
-  // brings a control of the task and the first control it holds to the front
-  auto raise = [this](int index) {
-    QWidget* c = InteractivityControl(index);
-    if (!c) return;
-    c->raise();
-    if (auto* first = c->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) first->raise();
-  };
-  switch (task->TypeCode()) {
-    case InteractivityCodes::Control:
-    case InteractivityCodes::TextWrite:
-      btSiguiente->setEnabled(false);
-      break;
-    case InteractivityCodes::Clic:
-      btSiguiente->setEnabled(false);
-      raise(0);
-      break;
-    case InteractivityCodes::TwoClic:
-      btSiguiente->setEnabled(false);
-      raise(1);
-      raise(0);
-      break;
-    case InteractivityCodes::List:
-    case InteractivityCodes::TextEditor:
-    case InteractivityCodes::NumEditor:
-      if (QWidget* c = InteractivityControl(0)) c->setFocus();
-      btSiguiente->setEnabled(false);
-      break;
-    case InteractivityCodes::Questions:
-      btSiguiente->setEnabled(false);
-      if (static_cast<interactivity::TQuestionsInteractivity*>(task)->Evaluative) btSalir->setEnabled(false);
-      break;
-    case InteractivityCodes::MultiEditor:
-      if (!static_cast<interactivity::TMultiEditorInteractivity*>(task)->Editors.empty()) btSiguiente->setEnabled(false);
-      break;
-    default:
-      btSiguiente->setEnabled(task->NextAllowed());
-      break;
-  }
+  if (start.waitMilliseconds > 0) StartWaitTimer(start.waitMilliseconds);
+  if (!start.nextAsPlaced) btSiguiente->setEnabled(start.nextEnabled);
+  if (!start.exitEnabled) btSalir->setEnabled(false);
 }
 
 void TfrmLessonViewer::StartScene() {
@@ -625,6 +566,8 @@ void TfrmLessonViewer::ClearScene() {
   StopWaitTimer();
   for (auto& c : fInteractivityControls) delete c.data();
   fInteractivityControls.clear();
+  task_.reset();
+  donePause_.reset();
   // drawing resumes when the next scene starts (or its build fails)
 }
 
@@ -778,19 +721,10 @@ bool TfrmLessonViewer::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   }
   int vk = platform::VirtualKeyOf(key);
   const std::uint8_t shift = platform::ShiftByteOf(modifiers);
-  TInteractivity* task = fScene.Interactivity.get();
-  const int code = task ? task->TypeCode() : -1;
   const int pressed = vk;
-  if (code == InteractivityCodes::List || code == InteractivityCodes::TextEditor ||
-      code == InteractivityCodes::NumEditor) {
-    // their confirm keys are judged with the task controls
-  } else if (code == InteractivityCodes::TextWrite) {
-    if (vk == 32) vk = 0;
-  } else if (task && vk != 0) {
-    task->KeyDown(vk, shift);
-  }
+  if (task_ && vk != 0) task_->KeyDown(vk, shift);
   const bool swallowed = pressed != 0 && vk == 0;
-  const bool noTask = code == InteractivityCodes::None;
+  const bool noTask = task_ && task_->WithoutTask();
   if (vk == 37 && btAnterior->isEnabled() && (noTask || shift == interactivity::kCtrlModifier)) {
     btAnteriorClick();
     return true;
@@ -813,27 +747,7 @@ bool TfrmLessonViewer::FormKeyPress(QChar character) {
     }
     return true;
   }
-  TInteractivity* task = fScene.Interactivity.get();
-  const int code = task ? task->TypeCode() : -1;
-  const ushort c = character.unicode();
-  if ((code == InteractivityCodes::TextEditor || code == InteractivityCodes::NumEditor) && c < 32 && c != 8)
-    return true;
-  if (code == InteractivityCodes::TextWrite) {
-    // the typing control takes every character itself
-    if (QWidget* typing = InteractivityControl(0)) {
-      forwardingKey_ = true;
-      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
-      QCoreApplication::sendEvent(typing, &press);
-      forwardingKey_ = false;
-    }
-    return true;
-  }
-  if (task) {
-    const std::string stored = Utf8ToWin1252(QString(character).toStdString());
-    char ch = stored.empty() ? '?' : stored[0];
-    task->KeyPress(ch);
-  }
-  return false;
+  return task_ && task_->KeyPress(character);
 }
 
 bool TfrmLessonViewer::eventFilter(QObject* watched, QEvent* e) {
@@ -849,7 +763,7 @@ bool TfrmLessonViewer::eventFilter(QObject* watched, QEvent* e) {
   }
   // Every key of the window the lesson is in comes here first, wherever
   // the focus is (the backdrop included).
-  const bool mine = w && w->window() == window() && !forwardingKey_;
+  const bool mine = w && w->window() == window();
   if (mine && e->type() == QEvent::KeyPress && isVisible()) {
     auto* k = static_cast<QKeyEvent*>(e);
     // the key first, then the character it typed, as a key preview sees them
@@ -859,7 +773,10 @@ bool TfrmLessonViewer::eventFilter(QObject* watched, QEvent* e) {
       const QString text = k->text();
       if (!text.isEmpty() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         consumed = FormKeyPress(text.at(0)) || consumed;
+    } catch (const std::exception& error) {
+      qCWarning(platform::lcLectorio, "key %d: %s", k->key(), error.what());
     } catch (...) {
+      qCWarning(platform::lcLectorio, "key %d: an unknown error", k->key());
     }
     if (consumed) return true;
   } else if (mine && e->type() == QEvent::Wheel && isVisible()) {
@@ -867,7 +784,10 @@ bool TfrmLessonViewer::eventFilter(QObject* watched, QEvent* e) {
     const int dy = wheel->angleDelta().y();
     try {
       if (dy != 0) FormKeyDown(dy < 0 ? Qt::Key_Down : Qt::Key_Up, wheel->modifiers());
+    } catch (const std::exception& error) {
+      qCWarning(platform::lcLectorio, "wheel: %s", error.what());
     } catch (...) {
+      qCWarning(platform::lcLectorio, "wheel: an unknown error");
     }
     return true;
   }
@@ -910,9 +830,8 @@ void TfrmLessonViewer::StartTimeLimit(std::int64_t ms) {
   if (fInteractivityErrorTimer || ms <= 0) return;
   fInteractivityErrorTimer = platform::TheClock().StartOneShot(static_cast<int>(ms), [this] {
     StopTimeLimit();
-    TInteractivity* task = fScene.Interactivity.get();
-    if (task && task->OnTimeOut) task->OnTimeOut();
-    else Post(msgTaskFailed, 1);
+    if (task_ && task_->TimeOut()) return;
+    Post(msgTaskFailed, 1);
   });
 }
 
@@ -1084,17 +1003,20 @@ void TfrmLessonViewer::ShowHighlight(const lectorio::TRect& r, TColor colour, co
     fHighlightBars.emplace_back(b);
     return b;
   };
+  // The bars start at the edges of the scene area and close in on the
+  // rectangle (547 and 797 in the 800x600 mode).
+  const int bottomStart = pnlCurso->height() - 3, rightStart = pnlCurso->width() - 3;
   QWidget* top = bar(QRect(0, 0, screen.width(), 3));
-  QWidget* bottom = bar(QRect(0, 547, screen.width(), 3));
+  QWidget* bottom = bar(QRect(0, bottomStart, screen.width(), 3));
   QWidget* left = bar(QRect(0, 0, 3, screen.height() - n));
-  QWidget* right = bar(QRect(797, 0, 3, screen.height() - n));
+  QWidget* right = bar(QRect(rightStart, 0, 3, screen.height() - n));
   auto nearest = [](double x) { return static_cast<int>(std::nearbyint(x)); };
   for (int i = 1; i <= 20; ++i) {
     setUpdatesEnabled(false);
     const int topY = nearest(i * (r.Top - 3) / 20.0);
-    const int bottomY = 547 - nearest(i * (547 - r.Bottom) / 20.0);
+    const int bottomY = bottomStart - nearest(i * (bottomStart - r.Bottom) / 20.0);
     const int leftX = nearest(i * (r.Left - 3) / 20.0);
-    const int rightX = 797 - nearest(i * (797 - r.Right) / 20.0);
+    const int rightX = rightStart - nearest(i * (rightStart - r.Right) / 20.0);
     top->setGeometry(leftX, topY, rightX - leftX + 3, 3);
     bottom->setGeometry(leftX, bottomY, rightX - leftX + 3, 3);
     left->setGeometry(leftX, topY, 3, bottomY - topY + 3);
@@ -1116,8 +1038,8 @@ void TfrmLessonViewer::ShowHighlight(const lectorio::TRect& r, TColor colour, co
   int y = bottom->y() + bottom->height();
   int x = bottom->x() + bottom->width() / 2 - size.width() / 2;
   if (x < 2) x = 2;
-  if (size.height() + y > 546) y = top->y() - size.height() - 2;
-  if (size.width() + x > 796) x = 796 - size.width();
+  if (size.height() + y > bottomStart - 1) y = top->y() - size.height() - 2;
+  if (size.width() + x > rightStart - 1) x = rightStart - 1 - size.width();
   label->setGeometry(QRect(QPoint(x, y), size));
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   label->show();
@@ -1155,6 +1077,33 @@ std::string TfrmLessonViewer::NewTempFile(const std::string& extension) {
 }
 
 void TfrmLessonViewer::AddInteractivityControl(QWidget* control) { fInteractivityControls.emplace_back(control); }
+
+void TfrmLessonViewer::TaskDoneAfterPause() {
+  if (fScene.WaitForNext) {
+    Post(msgTaskDone);
+    return;
+  }
+  // The pause runs on the clock; the scene may be left meanwhile, and the
+  // pause goes with it.
+  donePause_ = platform::TheClock().StartOneShot(1000, [this] {
+    donePause_.reset();
+    Post(msgTaskDone);
+  });
+}
+
+QWidget* TfrmLessonViewer::ScreenControl(const std::string& screenName) {
+  for (int i = 0; i < fScene.PlacementCount(); ++i) {
+    auto* screen = dynamic_cast<TRecursoPantalla*>(fScene.PlacementAt(i)->Resource);
+    if (screen && screen->Name == screenName) {
+      if (QWidget* control = PlacementControl(i)) return control;
+    }
+  }
+  return nullptr;
+}
+
+void TfrmLessonViewer::ScreenItemClicked(const std::string& screenName, const std::string& option) {
+  if (task_) task_->ScreenOptionChosen(screenName, option);
+}
 
 QWidget* TfrmLessonViewer::InteractivityControl(int index) const {
   if (index < 0 || index >= static_cast<int>(fInteractivityControls.size())) return nullptr;

@@ -15,7 +15,9 @@
 #include "catalogue/CatalogueWindow.h"
 #include "document/Lesson.h"
 #include "platform/Clock.h"
-#include "player/TexturePanel.h"
+#include "screens/TexturePanel.h"
+#include "tasks/SceneTask.h"
+#include "tasks/TaskHost.h"
 
 namespace lectorio {
 class TQzHtmlLabel2;
@@ -23,6 +25,9 @@ class TCanvas;
 }
 
 namespace lectorio::player {
+
+using screens::AlphaOfOpacity;
+using screens::TEZTexturePanel;
 
 // Draws lesson image n for an "img" user item of a text, or "[Img.Falta]" in
 // red Arial 7 when the lesson has no such image.
@@ -64,7 +69,7 @@ class SceneMedia {
   virtual bool Playing() const = 0;
 };
 
-class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
+class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
  public:
   TfrmLessonViewer(document::TLeccion& lesson, int startScene, bool showVoiceButton, QWidget* parent = nullptr);
   ~TfrmLessonViewer() override;
@@ -95,6 +100,9 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   int fSavedScreenHeight = 0;
 
   document::TEscena& CurrentScene() override { return fScene; }
+  QWidget* SceneArea() override { return pnlCurso; }
+  // The task of the scene shown; null for a scene without one.
+  tasks::SceneTask* Task() const { return task_.get(); }
   document::TLeccion& Lesson() { return fLesson; }
 
   void PrepareWindow();
@@ -138,8 +146,8 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   QString MessageText() const;
   QWidget* MessagePanel() const { return fMessagePanel.data(); }
   void ErrorMessageClick();
-  void CountWrongAction();
-  void ShowWrongActionNotice();
+  void CountWrongAction() override;
+  void ShowWrongActionNotice() override;
   void ReportFailure(bool timeExceeded);
   void StartMessageTimer(int milliseconds);
   void StopMessageTimer();
@@ -151,15 +159,20 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   void ClipPointer(const lectorio::TRect& rect) override;
   void ReleasePointer() override;
   void RestartTimeLimit() override;
-  void PostTaskDone() override { Post(msgTaskDone); }
-  void PostTaskFailed(bool timeExceeded) override { Post(msgTaskFailed, timeExceeded ? 1 : 0); }
+  void TaskSucceeded() override { Post(msgTaskDone); }
+  // When the scene does not wait for Siguiente, a second passes first.
+  void TaskDoneAfterPause() override;
+  void TaskFailed(bool timeExceeded) override { Post(msgTaskFailed, timeExceeded ? 1 : 0); }
+  QWidget* ScreenControl(const std::string& screenName) override;
   std::string NewTempFile(const std::string& extension) override;
+  // The learner chose an option on an interactive screen of the scene.
+  void ScreenItemClicked(const std::string& screenName, const std::string& option);
   bool fPointerClipped = false;
   // The four bars of the highlight frame (top, bottom, left, right) and its
   // caption; null when no frame is shown.
   QWidget* HighlightBar(int index) const;
   QLabel* HighlightCaption() const { return highlightCaption_.data(); }
-  void AddInteractivityControl(QWidget* control);
+  void AddInteractivityControl(QWidget* control) override;
   QWidget* InteractivityControl(int index) const;
   // Text with "[%ESCENA%]", "[%ESCENAS%]", "[%FECHA%]" and "[%NOMBRE_LECCION%]" filled in.
   QString ExpandPlaceholders(const QString& text) const;
@@ -177,6 +190,8 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   // been torn down.
   bool SceneRunning() const { return sceneRunning_; }
   bool Waiting() const { return fWaitTimer != nullptr; }
+  // The task of the scene shown has been completed.
+  bool TaskDone() const { return taskDone_; }
   // What the scene build made, for the tests and the task kinds.
   QWidget* PlacementControl(int index) const;
   const std::vector<std::unique_ptr<SceneMedia>>& MediaControls() const { return fMediaControls; }
@@ -201,11 +216,10 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   void HandleMessage(const WindowMessageEvent& message);
   void MoveTo(int sceneIndex);
   void BuildPlacement(int index);
-  void BuildInteractivityLayer();
-  void SettleNavigator();
+  void BuildTask();
+  void SettleNavigator(const tasks::TaskStart& start);
   void RemoveMessagePanel();
   void RepaintNavigator();
-  void ConnectTask();
   void SetButtonLook(QToolButton* button, int picture);
   void TypeTitle();
   void ApplyVoice();
@@ -217,6 +231,9 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   std::vector<QPointer<QWidget>> placementControls_;
   std::vector<std::unique_ptr<SceneMedia>> fMediaControls;
   std::vector<QPointer<QWidget>> fInteractivityControls;
+  std::unique_ptr<tasks::SceneTask> task_;
+  bool taskDone_ = false;
+  std::unique_ptr<platform::OneShotTimer> donePause_;
   std::vector<QString> fTempFiles;
   std::unique_ptr<platform::OneShotTimer> fWaitTimer, fInteractivityErrorTimer, fErrorMessageTimer, typingTimer_;
   QPointer<TEZTexturePanel> fMessagePanel;
@@ -229,7 +246,6 @@ class TfrmLessonViewer : public QWidget, public document::InteractivityViewer {
   QPointer<QLabel> highlightCaption_;
   int highlightRun_ = 0;  // a new frame or its removal ends the animation of an earlier one
   bool shownOnce_ = false;
-  bool forwardingKey_ = false;
   bool building_ = false;  // ShowScene is building the scene (a media file's wait lets events run)
   int startedScenes_ = 0;
   bool sceneRunning_ = false;  // a character handed on to the typing control

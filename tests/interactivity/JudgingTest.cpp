@@ -112,15 +112,9 @@ TEST(NumberEntry, ReadsWhatTheLearnerTyped) {
   for (const Case& c : cases) EXPECT_EQ(ParseNumber(c.text, c.point, c.group), c.value) << c.text;
 }
 
-TEST(BoxMarkers, FillAndBlendLevel) {
+TEST(BoxMarkers, FillingStyles) {
   for (int style = 0; style <= 20; ++style)
     EXPECT_EQ(MarkerFillsBox(style), (style >= 5 && style <= 8) || (style >= 13 && style <= 16)) << style;
-  EXPECT_EQ(BlendLevelOfOpacity(50), 128);  // 127.5 to the even 128
-  EXPECT_EQ(BlendLevelOfOpacity(30), 76);   // 76.5 to the even 76
-  EXPECT_EQ(BlendLevelOfOpacity(100), 255);
-  EXPECT_EQ(BlendLevelOfOpacity(0), 0);
-  EXPECT_EQ(BlendLevelOfOpacity(-20), 0);
-  EXPECT_EQ(BlendLevelOfOpacity(900), 255);
 }
 
 TEST(BoxMarkers, StrokesOfEveryStyle) {

@@ -332,8 +332,11 @@ TEST_F(LessonWindow, InteractivityLayerPlacesTheTaskControls) {
     auto& x = AddResource<TRecursoCuadroHint>();
     auto& y = AddResource<TRecursoCuadroHint>();
     TEscena& s = AddScene();
-    // a task whose layer the settling step leaves where the scene put it
-    s.Interactivity = std::make_unique<interactivity::TKeyPressInteractivity>();
+    // a click task, whose first control (the catcher of clicks outside its
+    // box) the settling step leaves where the scene put it
+    auto click = std::make_unique<interactivity::TClicInteractivity>();
+    click->Box = TRect{200, 200, 260, 240};
+    s.Interactivity = std::move(click);
     s.InteractivityLayer = c.layer;
     Place(s, x);
     Place(s, y);

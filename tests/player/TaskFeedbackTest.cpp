@@ -19,42 +19,76 @@ namespace lectorio::player {
 namespace {
 
 // A task that lets the test act as the learner and see what the window
-// asked of it. The window works on its own copy of the scene, so the test
+// asked of it. Its record carries what it should do and counts what
+// happened; the window works on its own copy of the scene, so the test
 // reaches the copy through the window.
 class FakeTask : public interactivity::TKeyPressInteractivity {
  public:
   bool SolutionLetsGoOn = true;
   bool AllowNext = false;
+  bool HandlesTimeOut = false;
   int SwallowKey = 0;  // a virtual-key code the task swallows
   int Resets = 0;
   int Solutions = 0;
+  int TimeOuts = 0;
   std::vector<std::pair<int, int>> Keys;  // code and modifier byte
   std::string Typed;
 
-  void ResetAfterError() override { ++Resets; }
-  bool ShowSolution() override {
-    ++Solutions;
-    return SolutionLetsGoOn;
-  }
-  bool NextAllowed() override { return AllowNext; }
-  void KeyDown(int& key, std::uint8_t shift) override {
-    Keys.emplace_back(key, shift);
-    if (key == SwallowKey) key = 0;
-  }
-  void KeyPress(char& c) override { Typed += c; }
   std::unique_ptr<TInteractivity> NewOfSameClass() const override { return std::make_unique<FakeTask>(); }
   void Assign(const TInteractivity& source) override {
     interactivity::TKeyPressInteractivity::Assign(source);
     if (auto* f = dynamic_cast<const FakeTask*>(&source)) {
       SolutionLetsGoOn = f->SolutionLetsGoOn;
       AllowNext = f->AllowNext;
+      HandlesTimeOut = f->HandlesTimeOut;
       SwallowKey = f->SwallowKey;
     }
   }
 };
 
+class FakeSceneTask : public tasks::SceneTask {
+ public:
+  FakeSceneTask(FakeTask& record, tasks::TaskHost& host) : SceneTask(host), r_(record) {}
+  tasks::TaskStart Start() override {
+    tasks::TaskStart start;
+    start.nextEnabled = r_.AllowNext;
+    return start;
+  }
+  void ResetAfterError() override { ++r_.Resets; }
+  bool ShowSolution() override {
+    ++r_.Solutions;
+    return r_.SolutionLetsGoOn;
+  }
+  void KeyDown(int& key, std::uint8_t shift) override {
+    r_.Keys.emplace_back(key, shift);
+    if (key == r_.SwallowKey) key = 0;
+  }
+  bool KeyPress(QChar c) override {
+    r_.Typed += QString(c).toStdString();
+    return false;
+  }
+  bool TimeOut() override {
+    if (r_.HandlesTimeOut) ++r_.TimeOuts;
+    return r_.HandlesTimeOut;
+  }
+
+ private:
+  FakeTask& r_;
+};
+
 class TaskFeedback : public LessonWindow {
  protected:
+  void SetUp() override {
+    LessonWindow::SetUp();
+    tasks::SetSceneTaskFactory([](TInteractivity& record, tasks::TaskHost& host) -> std::unique_ptr<tasks::SceneTask> {
+      if (auto* fake = dynamic_cast<FakeTask*>(&record)) return std::make_unique<FakeSceneTask>(*fake, host);
+      return nullptr;
+    });
+  }
+  void TearDown() override {
+    tasks::SetSceneTaskFactory({});
+    LessonWindow::TearDown();
+  }
   // A lesson of `scenes` scenes, each with a fake task.
   FakeTask& AddTaskScene() {
     TEscena& s = AddScene();
@@ -69,7 +103,7 @@ class TaskFeedback : public LessonWindow {
     Pump();
   }
   void WrongAction() {
-    Task().NotifyError();
+    viewer_->CountWrongAction();
     Pump();
   }
   QPoint PointerInWindow() const { return viewer_->mapFromGlobal(QCursor::pos()); }
@@ -273,10 +307,9 @@ TEST_F(TaskFeedback, TimeLimitFailsTheTaskUnlessTheTaskHandlesIt) {
   AddTaskScene();
   lesson_.SceneAt(0)->TimeLimit = 2.0 / 86400;
   Open();
-  int timeOuts = 0;
-  Task().OnTimeOut = [&] { ++timeOuts; };
+  Task().HandlesTimeOut = true;
   Advance(2000);
-  EXPECT_EQ(timeOuts, 1);
+  EXPECT_EQ(Task().TimeOuts, 1);
   EXPECT_FALSE(viewer_->MessageShown());
 
   // restarting the limit starts the time again and forgets the wrong actions
@@ -286,9 +319,9 @@ TEST_F(TaskFeedback, TimeLimitFailsTheTaskUnlessTheTaskHandlesIt) {
   viewer_->RestartTimeLimit();
   EXPECT_EQ(viewer_->fWrongActions, 0);
   Advance(1999);
-  EXPECT_EQ(timeOuts, 1);
+  EXPECT_EQ(Task().TimeOuts, 1);
   Advance(1);
-  EXPECT_EQ(timeOuts, 2);
+  EXPECT_EQ(Task().TimeOuts, 2);
 }
 
 TEST_F(TaskFeedback, CompletedTaskMovesOnOrWaitsForSiguiente) {
@@ -299,7 +332,7 @@ TEST_F(TaskFeedback, CompletedTaskMovesOnOrWaitsForSiguiente) {
   lesson_.SceneAt(0)->WaitForNext = false;
   Open();
   EXPECT_FALSE(viewer_->btSiguiente->isEnabled());
-  Task().NotifySuccess();
+  viewer_->TaskSucceeded();
   Pump();
   EXPECT_EQ(viewer_->fSceneIndex, 1);
 
@@ -307,7 +340,7 @@ TEST_F(TaskFeedback, CompletedTaskMovesOnOrWaitsForSiguiente) {
   // released from a confinement first
   viewer_->ClipPointer(lectorio::TRect{10, 10, 60, 60});
   EXPECT_TRUE(platform::PointerConfinement().has_value());
-  Task().NotifySuccess();
+  viewer_->TaskSucceeded();
   Pump();
   EXPECT_EQ(viewer_->fSceneIndex, 1);
   EXPECT_TRUE(viewer_->btSiguiente->isEnabled());
@@ -320,7 +353,7 @@ TEST_F(TaskFeedback, CompletedTaskMovesOnOrWaitsForSiguiente) {
   viewer_->btSiguienteClick();
   Pump();
   ASSERT_EQ(viewer_->fSceneIndex, 2);
-  Task().NotifySuccess();
+  viewer_->TaskSucceeded();
   Pump();
   EXPECT_TRUE(viewer_->fCompleted);
   EXPECT_EQ(PointerInWindow(), SalirSpot(*viewer_));
@@ -429,16 +462,23 @@ TEST_F(TaskFeedback, HighlightFrameConvergesOnTheTarget) {
     Open();
     const lectorio::TRect target{100, 120, 300, 200};
     const auto start = clock_.TickCount();
-    // after the first of the twenty steps the bars come from 547 and 797 in
-    // both modes: 1/20 of the way from there
+    // after the first of the twenty steps the bars come from the edges of
+    // the scene area (547 and 797 in 800x600, 701 and 1021 in 1024x768):
+    // 1/20 of the way from there
     QRect afterFirstStep[4];
     auto look = clock_.StartOneShot(5, [&] {
       for (int i = 0; i < 4; ++i) afterFirstStep[i] = viewer_->HighlightBar(i)->geometry();
     });
     viewer_->ShowHighlight(target, clBlue, "");
-    EXPECT_EQ(afterFirstStep[0], QRect(5, 6, 770, 3));
-    EXPECT_EQ(afterFirstStep[1], QRect(5, 530, 770, 3));
-    EXPECT_EQ(afterFirstStep[3], QRect(772, 6, 3, 527));
+    if (mode == 0) {
+      EXPECT_EQ(afterFirstStep[0], QRect(5, 6, 770, 3));
+      EXPECT_EQ(afterFirstStep[1], QRect(5, 530, 770, 3));
+      EXPECT_EQ(afterFirstStep[3], QRect(772, 6, 3, 527));
+    } else {
+      EXPECT_EQ(afterFirstStep[0], QRect(5, 6, 983, 3));
+      EXPECT_EQ(afterFirstStep[1], QRect(5, 676, 983, 3));
+      EXPECT_EQ(afterFirstStep[3], QRect(985, 6, 3, 673));
+    }
     EXPECT_EQ(clock_.TickCount() - start, 200) << "twenty steps of 10 ms";
     // the frame lies just outside the target, 3 pixels thick
     EXPECT_EQ(viewer_->HighlightBar(0)->geometry(), QRect(97, 117, 206, 3));

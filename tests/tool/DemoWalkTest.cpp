@@ -40,16 +40,23 @@ class DemoWalk : public ::testing::Test {
 TEST_F(DemoWalk, PlaysEveryLessonFromStartToEnd) {
   auto r = RunCommand(Walk(course(), shots()));
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("Recorrido del curso: 4 lecciones"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Recorrido del curso: 5 lecciones"), std::string::npos) << r.out;
+  // The tasks of the kinds the player shows are done through input events
+  // at their controls; the others are announced done.
   const struct {
     const char* line;
     int scenes;
     int lesson;
   } lessons[] = {
-      {"El escritorio y las ventanas: 6 escenas mostradas, 4 tareas dadas por hechas, completada\n", 6, 1},
-      {"Abrir y guardar documentos: 3 escenas mostradas, 3 tareas dadas por hechas, completada\n", 3, 2},
-      {"Escribir y corregir texto: 2 escenas mostradas, 2 tareas dadas por hechas, completada\n", 2, 3},
-      {"Tablas y listas: 3 escenas mostradas, 2 tareas dadas por hechas, completada\n", 3, 4},
+      {"El escritorio y las ventanas: 6 escenas mostradas, 4 tareas resueltas, 0 tareas dadas por hechas, completada\n",
+       6, 1},
+      {"Abrir y guardar documentos: 3 escenas mostradas, 2 tareas resueltas, 1 tareas dadas por hechas, completada\n",
+       3, 2},
+      {"Escribir y corregir texto: 2 escenas mostradas, 0 tareas resueltas, 2 tareas dadas por hechas, completada\n",
+       2, 3},
+      {"Tablas y listas: 3 escenas mostradas, 0 tareas resueltas, 2 tareas dadas por hechas, completada\n", 3, 4},
+      {"Practicar las tareas: 11 escenas mostradas, 9 tareas resueltas, 0 tareas dadas por hechas, completada\n", 11,
+       5},
   };
   for (const auto& l : lessons) {
     EXPECT_NE(r.out.find(l.line), std::string::npos) << r.out;

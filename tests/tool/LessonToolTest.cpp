@@ -233,7 +233,7 @@ TEST(DemoCourse, PacksAndCoversEveryResourceClassAndTaskKind) {
       if (!s["Interactivity"].is_null()) kinds.insert(s["Interactivity"]["Class"]);
     EXPECT_GT(j["Scenes"].size(), 0u);
   }
-  EXPECT_EQ(lessons, 4);
+  EXPECT_EQ(lessons, 5);
   EXPECT_EQ(classes.size(), 9u);
   EXPECT_EQ(kinds.size(), 12u);
   EXPECT_TRUE(fs::exists(dir / "Adjuntos" / "guia-del-curso.pdf"));

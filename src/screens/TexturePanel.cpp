@@ -1,10 +1,10 @@
-#include "player/TexturePanel.h"
+#include "screens/TexturePanel.h"
 
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
-namespace lectorio::player {
+namespace lectorio::screens {
 
 TEZTexturePanel::TEZTexturePanel(QWidget* parent) : QWidget(parent) {
   // Nothing is erased behind the panel: what lies beneath shows through.
@@ -38,4 +38,4 @@ int AlphaOfOpacity(int opacity) {
   return static_cast<int>(std::clamp<long long>(q, 0, 255));
 }
 
-}  // namespace lectorio::player
+}  // namespace lectorio::screens

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QWidget>
 
-namespace lectorio::player {
+namespace lectorio::screens {
 
 class TEZTexturePanel : public QWidget {
  public:
@@ -23,4 +23,4 @@ class TEZTexturePanel : public QWidget {
 // nearest integer, halves to even (50 gives 128, 30 gives 76).
 int AlphaOfOpacity(int opacityPercent);
 
-}  // namespace lectorio::player
+}  // namespace lectorio::screens

@@ -1,0 +1,104 @@
+#include "tasks/TaskSupport.h"
+
+#include <QApplication>
+#include <algorithm>
+
+#include "base/Text1252.h"
+#include "interactivity/Judging.h"
+#include "interactivity/KeyNames.h"
+#include "platform/Keys.h"
+#include "tasks/SceneTask.h"
+#include "platform/Fonts.h"
+#include "platform/Pointer.h"
+#include "richtext/QtRenderHost.h"
+
+namespace lectorio::tasks {
+
+QColor QColorOf(TColor colour) { return ToQColor(colour); }
+
+QFont FontOf(const document::TFontDescription& font) {
+  QFont f = platform::CourseFont(QString::fromStdString(Win1252ToUtf8(font.Name)), std::clamp(font.Size, 1, 400),
+                                 false, font.Bold);
+  f.setItalic(font.Italic);
+  f.setUnderline(font.Underline);
+  return f;
+}
+
+QRect QRectOf(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+
+TRect TRectOf(const QRect& r) { return TRect::FromBounds(r.x(), r.y(), r.width(), r.height()); }
+
+QCursor CursorOfId(int id) {
+  switch (id) {
+    case -1: return QCursor(Qt::BlankCursor);
+    case -3: return QCursor(Qt::CrossCursor);
+    case -4: return QCursor(Qt::IBeamCursor);
+    case -5:
+    case -22: return QCursor(Qt::SizeAllCursor);
+    case -6: return QCursor(Qt::SizeBDiagCursor);
+    case -7: return QCursor(Qt::SizeVerCursor);
+    case -8: return QCursor(Qt::SizeFDiagCursor);
+    case -9: return QCursor(Qt::SizeHorCursor);
+    case -10: return QCursor(Qt::UpArrowCursor);
+    case -11:
+    case -17: return QCursor(Qt::WaitCursor);
+    case -12:
+    case -16: return QCursor(Qt::DragCopyCursor);
+    case -13:
+    case -18: return QCursor(Qt::ForbiddenCursor);
+    case -14: return QCursor(Qt::SplitVCursor);
+    case -15: return QCursor(Qt::SplitHCursor);
+    case -19: return QCursor(Qt::BusyCursor);
+    case -20: return QCursor(Qt::WhatsThisCursor);
+    case -21: return QCursor(Qt::PointingHandCursor);
+    default: break;
+  }
+  if (id > 0) {
+    if (std::optional<QCursor> slot = platform::CursorSlot(id)) return *slot;
+  }
+  return QCursor(Qt::ArrowCursor);
+}
+
+bool TakeConfirmKey(const interactivity::TConfirmation& confirmation, int& key, std::uint8_t shift) {
+  if (key <= 0 || key > 0xFFFF || !interactivity::IsConfirmKey(confirmation, static_cast<std::uint16_t>(key), shift))
+    return false;
+  key = 0;
+  return true;
+}
+
+bool PressKeyNamed(Learner& learner, const std::string& name) {
+  const int code = interactivity::KeyCodeOfName(name);
+  if (code == 0) return false;
+  const std::uint8_t shift = interactivity::ShiftOfName(name);
+  learner.PressKey(platform::QtKeyOf(code, shift & interactivity::kShiftModifier), platform::ModifiersOf(shift));
+  return true;
+}
+
+SolutionTyping::SolutionTyping(QLineEdit* field, QString text, int stepMs, int afterMs, std::function<void()> done)
+    : field_(field), text_(std::move(text)), stepMs_(stepMs), afterMs_(afterMs), done_(std::move(done)) {
+  Step();
+}
+
+void SolutionTyping::Step() {
+  timer_.reset();
+  if (!field_) return;
+  if (typed_ < text_.size()) {
+    ++typed_;
+    field_->setText(text_.left(typed_));
+    field_->setCursorPosition(typed_);
+    timer_ = platform::TheClock().StartOneShot(stepMs_, [this] { Step(); });
+    return;
+  }
+  if (afterMs_ > 0) {
+    const int wait = afterMs_;
+    afterMs_ = 0;
+    timer_ = platform::TheClock().StartOneShot(wait, [this] { Step(); });
+    return;
+  }
+  if (done_) done_();
+}
+
+HiddenPointer::HiddenPointer() { QApplication::setOverrideCursor(Qt::BlankCursor); }
+HiddenPointer::~HiddenPointer() { QApplication::restoreOverrideCursor(); }
+
+}  // namespace lectorio::tasks
