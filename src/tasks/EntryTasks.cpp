@@ -74,7 +74,9 @@ bool EntryTask::ShowSolution() {
   if (!field_) return true;
   host_.ShowHighlight(TRectOf(field_->geometry()), clRed, "");
   hiddenPointer_ = std::make_unique<HiddenPointer>();
+  solving_ = true;
   typing_ = std::make_unique<SolutionTyping>(field_, AnswerText(), SolutionStepMs(), 3000, [this] {
+    solving_ = false;
     hiddenPointer_.reset();
     host_.TaskSucceeded();
   });
@@ -124,7 +126,8 @@ void NumberEntryTask::Build() {
 
 bool NumberEntryTask::KeyPress(QChar character) {
   if (EntryTask::KeyPress(character)) return true;
-  if (!field_ || !field_->hasFocus()) return false;
+  // only what goes into the field (the window hands on every character)
+  if (!field_ || field_->window()->focusWidget() != field_) return false;
   const ushort c = character.unicode();
   if (c == 8 || (c >= '0' && c <= '9')) return false;
   if (c == '-') return field_->cursorPosition() != 0 || field_->text().startsWith(QLatin1Char('-'));

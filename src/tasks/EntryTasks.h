@@ -31,7 +31,7 @@ class EntryTask : public SceneTask {
   bool ActAsLearner(Learner& learner) override;
 
   QLineEdit* Field() const { return field_; }
-  bool SolutionRunning() const { return typing_ && typing_->Running(); }
+  bool SolutionRunning() const { return solving_; }
 
  protected:
   virtual bool Matches() const = 0;
@@ -57,6 +57,7 @@ class EntryTask : public SceneTask {
   std::unique_ptr<SolutionTyping> typing_;
   std::unique_ptr<HiddenPointer> hiddenPointer_;
   bool succeeded_ = false;
+  bool solving_ = false;  // the solution is typing itself
 };
 
 class TextEntryTask : public EntryTask {

@@ -47,6 +47,13 @@ class FakeHost : public TaskHost {
   void RestartTimeLimit() override { ++restarts; }
   std::string NewTempFile(const std::string& extension) override { return "/nonexistent/x" + extension; }
 
+  void ResetCounts() {
+    succeeded = wrong = notices = hidden = releases = restarts = 0;
+    failed.clear();
+    highlights.clear();
+    clips.clear();
+  }
+
   int succeeded = 0, wrong = 0, notices = 0, hidden = 0, releases = 0, restarts = 0;
   std::vector<bool> failed;
   std::vector<Highlight> highlights;
