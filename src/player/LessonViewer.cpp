@@ -29,9 +29,13 @@
 #include "platform/Messages.h"
 #include "platform/Pointer.h"
 #include "platform/VirtualDisplay.h"
+#include "player/Clickable.h"
+#include "player/FeedbackPanels.h"
 #include "player/GlossaryWindows.h"
+#include "player/SceneBuilder.h"
 #include "player/NavigatorPictures.h"
 #include "screens/TexturePanel.h"
+#include "richtext/QtRenderHost.h"
 #include "richtext/QzHtmlLabel2.h"
 
 namespace lectorio::player {
@@ -44,122 +48,6 @@ namespace {
 
 QString FromStored(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)); }
 
-QPixmap PixmapOf(const Picture& picture) {
-  if (picture.Empty()) return {};
-  try {
-    RgbaImage px = picture.Decode();
-    QImage image(px.pixels.data(), px.width, px.height, px.width * 4, QImage::Format_RGBA8888);
-    return QPixmap::fromImage(image.copy());
-  } catch (const LectorioError&) {
-    return {};
-  }
-}
-
-// A picture stretched over its placement.
-class ImageControl : public QWidget {
- public:
-  ImageControl(QPixmap pixmap, QWidget* parent) : QWidget(parent), pixmap_(std::move(pixmap)) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!pixmap_.isNull()) p.drawPixmap(rect(), pixmap_);
-  }
-
- private:
-  QPixmap pixmap_;
-};
-
-// A transparent area with a tooltip, underlined by a dotted line.
-class HintBox : public QWidget {
- public:
-  HintBox(QColor line, QWidget* parent) : QWidget(parent), line_(line) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QPen pen(line_, 1, Qt::DotLine);
-    p.setPen(pen);
-    p.drawLine(0, height() - 1, width(), height() - 1);
-    p.drawLine(0, height() - 2, width(), height() - 2);
-  }
-
- private:
-  QColor line_;
-};
-
-// A widget (a flow box, a message panel, its label or a dimming strip) that
-// runs an action when clicked: the left button released inside it.
-template <typename Base>
-class Clickable : public Base {
- public:
-  template <typename... Args>
-  explicit Clickable(std::function<void()> onClick, Args&&... args)
-      : Base(std::forward<Args>(args)...), onClick_(std::move(onClick)) {}
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && onClick_ && this->rect().contains(e->position().toPoint())) onClick_();
-    else Base::mouseReleaseEvent(e);
-  }
-
- private:
-  std::function<void()> onClick_;
-};
-
-// The scene's players on the platform's media and animation players.
-template <typename Player>
-class PlayerMedia : public SceneMedia {
- public:
-  PlayerMedia(Kind kind, std::unique_ptr<Player> player) : kind_(kind), player_(std::move(player)) {}
-  Kind MediaKind() const override { return kind_; }
-  void Play() override {
-    player_->Play();
-    playing_ = true;
-  }
-  void Stop() override {
-    player_->Stop();
-    playing_ = false;
-  }
-  bool Playing() const override { return playing_; }
-
- private:
-  Kind kind_;
-  std::unique_ptr<Player> player_;
-  bool playing_ = false;
-};
-
-// A video panel's or a sound's player, set as a scene's media are.
-std::unique_ptr<SceneMedia> PlatformMedia(SceneMedia::Kind kind, const QString& file, QWidget* panel) {
-  auto player = platform::CreateMediaPlayer(panel);
-  player->SetStretchToFit(true);
-  player->SetUiMode(QStringLiteral("none"));
-  player->SetEnableContextMenu(false);
-  player->SetAutoStart(false);
-  player->SetURL(file);
-  return std::make_unique<PlayerMedia<platform::MediaPlayer>>(kind, std::move(player));
-}
-
-// A Flash panel's player: set, stopped, scaled, then played.
-std::unique_ptr<SceneMedia> PlatformAnimation(const QString& file, QWidget* panel, bool noScale) {
-  auto player = platform::CreateAnimationPlayer(panel);
-  player->SetMenu(false);
-  player->SetMovie(file);
-  player->Stop();
-  if (noScale) {
-    player->SetScale(QStringLiteral("noScale"));
-    player->SetQuality(1);
-  }
-  auto media = std::make_unique<PlayerMedia<platform::AnimationPlayer>>(SceneMedia::Animation, std::move(player));
-  media->Play();
-  return media;
-}
-
-QColor ColorOf(TColor c) {
-  TColor v = ColourToRGB(c);
-  return QColor(RedOf(v), GreenOf(v), BlueOf(v));
-}
 
 }  // namespace
 
@@ -401,7 +289,7 @@ void TfrmLessonViewer::ShowScene() {
   task_ = fScene.Interactivity ? tasks::MakeSceneTask(*fScene.Interactivity, *this) : nullptr;
   taskDone_ = false;
   QPalette pal = pnlCurso->palette();
-  pal.setColor(QPalette::Window, ColorOf(fScene.BackgroundColor));
+  pal.setColor(QPalette::Window, ToQColor(fScene.BackgroundColor));
   pnlCurso->setPalette(pal);
   placementControls_.assign(static_cast<std::size_t>(fScene.PlacementCount()), nullptr);
   for (int i = 0; i < fScene.PlacementCount(); ++i) {
@@ -423,91 +311,7 @@ void TfrmLessonViewer::ShowScene() {
 }
 
 void TfrmLessonViewer::BuildPlacement(int index) {
-  TRecursoEscena& p = *fScene.PlacementAt(index);
-  TRecurso* r = p.Resource;
-  if (!r) return;
-  const QRect bounds(p.Left, p.Top, p.Width, p.Height);
-  QWidget* control = nullptr;
-  if (auto* image = dynamic_cast<TRecursoImagen*>(r)) {
-    control = new ImageControl(PixmapOf(image->Picture), pnlCurso);
-    control->setVisible(p.Visible);
-  } else if (auto* screen = dynamic_cast<TRecursoPantalla*>(r)) {
-    // the interactive screen control comes with the screen tasks; its
-    // background picture stands for it meanwhile
-    control = new ImageControl(PixmapOf(screen->Snapshot), pnlCurso);
-    control->setObjectName(FromStored(screen->Name));
-    control->setVisible(p.Visible);
-  } else if (auto* flash = dynamic_cast<TRecursoFlash*>(r)) {
-    control = new QWidget(pnlCurso);
-    control->setGeometry(bounds.adjusted(0, 0, -1, -1));
-    const QString file = MediaFileOf(*flash, flash->FileName);
-    const bool noScale = flash->OriginalWidth != p.Width || flash->OriginalHeight != p.Height;
-    fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Animation, file, control)
-                                           : PlatformAnimation(file, control, noScale));
-  } else if (auto* video = dynamic_cast<TRecursoVideo*>(r)) {
-    control = new QWidget(pnlCurso);
-    control->setAutoFillBackground(true);
-    QPalette black = control->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    control->setPalette(black);
-    const QString file = MediaFileOf(*video, video->FileName);
-    fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Video, file, control)
-                                           : PlatformMedia(SceneMedia::Video, file, control));
-  } else if (auto* text = dynamic_cast<TRecursoVisualTexto*>(r)) {
-    auto* panel = new TEZTexturePanel(pnlCurso);
-    panel->AlphaBlendColor = ColorOf(text->BackColor);
-    panel->AlphaBlend = AlphaOfOpacity(text->Opacity);
-    auto* label = new TQzHtmlLabel2(panel);
-    label->setObjectName(QStringLiteral("etiquetaTexto"));
-    label->setGeometry(0, 0, p.Width, p.Height);
-    label->SetAutoHeight(false);
-    label->SetTransparent(true);
-    label->SetBorderWidth(text->BorderWidth);
-    label->SetBorderColor(text->BorderColor);
-    label->SetHtml(Utf8ToWin1252(ExpandPlaceholders(FromStored(text->Text)).toStdString()));
-    ConnectLessonLabel(*label);
-    panel->hide();
-    control = panel;
-    auto* spoken = dynamic_cast<TRecursoTextoSonido*>(r);
-    if (spoken && spoken->Sound.Size() > 0) {
-      const QString file = NewTempFile(QStringLiteral(".MP3"));
-      QFile out(file);
-      if (!out.open(QIODevice::WriteOnly) ||
-          out.write(reinterpret_cast<const char*>(spoken->Sound.Data().data()),
-                    static_cast<qint64>(spoken->Sound.Size())) != static_cast<qint64>(spoken->Sound.Size()) ||
-          !out.flush())
-        throw LectorioError("No se puede crear el archivo \"" + file.toStdString() + "\".", "the spoken text's sound could not be written");
-      out.close();
-      fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Sound, file, nullptr)
-                                             : PlatformMedia(SceneMedia::Sound, file, nullptr));
-    }
-  } else if (auto* sound = dynamic_cast<TRecursoSonido*>(r)) {
-    const QString file = MediaFileOf(*sound, sound->FileName);
-    fMediaControls.push_back(mediaFactory_ ? mediaFactory_(SceneMedia::Sound, file, nullptr)
-                                           : PlatformMedia(SceneMedia::Sound, file, nullptr));
-    // a sound resource has no control of its own; its player is the last one added
-    control = new QWidget(pnlCurso);
-    control->setProperty("soundPlayer", static_cast<int>(fMediaControls.size() - 1));
-    control->setGeometry(p.Left, p.Top, 0, 0);
-    control->hide();
-    placementControls_[static_cast<std::size_t>(index)] = control;
-    return;
-  } else if (auto* hint = dynamic_cast<TRecursoCuadroHint*>(r)) {
-    control = new HintBox(ColorOf(hint->LineColor), pnlCurso);
-    control->setToolTip(FromStored(hint->HintText));
-  } else if (auto* flow = dynamic_cast<TRecursoCuadroFlujo*>(r)) {
-    const int target = flow->TargetSceneIndex;
-    // a transparent area that leads to another scene
-    control = new Clickable<QWidget>([this, target] { FlowBoxClick(target); }, pnlCurso);
-    control->setCursor(Qt::PointingHandCursor);
-  }
-  if (!control) return;
-  if (!dynamic_cast<TRecursoFlash*>(r)) control->setGeometry(bounds);
-  // images and screens follow the placement's visibility; texts show when the scene starts
-  if (!dynamic_cast<TRecursoVisualTexto*>(r) && !dynamic_cast<TRecursoImagen*>(r) && !dynamic_cast<TRecursoPantalla*>(r))
-    control->show();
-  control->raise();
-  placementControls_[static_cast<std::size_t>(index)] = control;
+  placementControls_[static_cast<std::size_t>(index)] = SceneBuilder(*this).Build(*fScene.PlacementAt(index));
 }
 
 void TfrmLessonViewer::BuildTask() {
@@ -709,7 +513,7 @@ void TfrmLessonViewer::GlossaryLinkClicked(const QString& href) {
     glossaryPresenter_(FromStored(entry->Term), FromStored(entry->Definition));
     return;
   }
-  TfrmGlosarioShow term(fLesson, FromStored(entry->Term), entry->Definition, ColorOf(fLesson.GlossaryFont.BackColor), this);
+  TfrmGlosarioShow term(fLesson, FromStored(entry->Term), entry->Definition, ToQColor(fLesson.GlossaryFont.BackColor), this);
   term.exec();
 }
 
@@ -888,15 +692,6 @@ void TfrmLessonViewer::RepaintNavigator() { pnlNavigator->repaint(); }
 
 QString TfrmLessonViewer::MessageText() const { return messageText_; }
 
-namespace {
-
-// The white Tahoma 16 of notices and messages around a text.
-std::string MessageMarkup(const QString& text) {
-  return "<font name=\"Tahoma\" size=\"16\" color=\"#FFFFFF\">" + Utf8ToWin1252(text.toStdString()) + "</font>";
-}
-
-}  // namespace
-
 void TfrmLessonViewer::ShowWrongActionNotice() {
   pnlCurso->setUpdatesEnabled(false);
   RemoveMessagePanel();
@@ -910,21 +705,8 @@ void TfrmLessonViewer::ShowWrongActionNotice() {
     case 3: at = {screen.width() - 240, 0}; break;
     default: break;
   }
-  // the notice has no click action
-  auto* panel = new TEZTexturePanel(pnlCurso);
-  panel->AlphaBlendColor = Qt::red;
-  panel->AlphaBlend = 200;
-  panel->setGeometry(QRect(at, QSize(240, 26)));
   const QString text = QStringLiteral(" ACCIÓN INCORRECTA");
-  auto* label = new TQzHtmlLabel2(panel);
-  label->setObjectName(QStringLiteral("etiquetaAviso"));
-  label->SetTransparent(true);
-  label->setGeometry(0, 0, 230, 26);
-  label->SetHtml(MessageMarkup(text));
-  const int h = label->ContentHeight();
-  label->setGeometry(0, (26 - h) / 2, 230, h);
-  panel->show();
-  panel->raise();
+  TEZTexturePanel* panel = MakeNoticePanel(pnlCurso, at, text);
   pnlCurso->setUpdatesEnabled(true);
   fMessagePanel = panel;
   messageText_ = text;
@@ -939,42 +721,7 @@ void TfrmLessonViewer::ShowMessagePanel(const QString& text) {
   StopMessageTimer();
   RemoveMessagePanel();
   RepaintNavigator();
-  auto close = [this] { ErrorMessageClick(); };
-  TEZTexturePanel* panel = new Clickable<TEZTexturePanel>(close, pnlCurso);
-  panel->AlphaBlendColor = Qt::red;
-  panel->AlphaBlend = 200;
-  panel->setGeometry(50, 250, 700, 50);
-  auto* label = new Clickable<TQzHtmlLabel2>(close, panel);
-  label->setObjectName(QStringLiteral("etiquetaMensaje"));
-  label->SetTransparent(true);
-  label->setGeometry(0, 0, 690, 50);
-  label->SetHtml(MessageMarkup(text));
-  const int labelHeight = label->ContentHeight();
-  if (panel->height() < labelHeight + 20) {
-    panel->resize(700, labelHeight + 20);
-    panel->move(50, (pnlCurso->height() - panel->height()) / 2);
-  }
-  label->setGeometry(0, (panel->height() - labelHeight) / 2, 690, labelHeight);
-  // Dimming strips around the panel, to the screen's edges and over the
-  // navigator; they belong to the panel and go with it.
-  const QSize screen = StageSize();
-  const QRect r = panel->geometry();
-  auto strip = [&](QWidget* on, QRect bounds) {
-    auto* s = new Clickable<TEZTexturePanel>(close, on);
-    s->setObjectName(QStringLiteral("franjaAtenuada"));
-    s->AlphaBlendColor = Qt::white;
-    s->AlphaBlend = 50;
-    s->setGeometry(bounds);
-    s->show();
-    s->raise();
-    QObject::connect(panel, &QObject::destroyed, s, [s] { delete s; });
-  };
-  strip(this, QRect(0, 0, screen.width(), r.top()));
-  strip(this, QRect(0, r.top() + r.height(), screen.width(), screen.height() - r.top() - r.height()));
-  strip(pnlCurso, QRect(0, r.top(), r.left(), r.height()));
-  strip(this, QRect(r.left() + r.width(), r.top(), screen.width() - r.left() - r.width(), r.height()));
-  panel->show();
-  panel->raise();
+  TEZTexturePanel* panel = MakeMessagePanel(this, pnlCurso, StageSize(), text, [this] { ErrorMessageClick(); });
   pnlCurso->setUpdatesEnabled(true);
   fMessagePanel = panel;
   messageText_ = text;
@@ -984,81 +731,14 @@ void TfrmLessonViewer::ShowMessagePanel(const QString& text) {
 }
 
 void TfrmLessonViewer::ShowHighlight(const lectorio::TRect& r, TColor colour, const std::string& caption) {
-  HideHighlight();
-  const int run = ++highlightRun_;
-  QPointer<TfrmLessonViewer> self(this);
-  const QSize screen = StageSize();
-  const int n = NavigatorHeight();
-  const QColor c = ColorOf(colour);
-  auto bar = [&](QRect bounds) {
-    auto* b = new QWidget(this);
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, c);
-    b->setPalette(pal);
-    b->setGeometry(bounds);
-    b->setAttribute(Qt::WA_TransparentForMouseEvents);
-    b->show();
-    b->raise();
-    fHighlightBars.emplace_back(b);
-    return b;
-  };
-  // The bars start at the edges of the scene area and close in on the
-  // rectangle (547 and 797 in the 800x600 mode).
-  const int bottomStart = pnlCurso->height() - 3, rightStart = pnlCurso->width() - 3;
-  QWidget* top = bar(QRect(0, 0, screen.width(), 3));
-  QWidget* bottom = bar(QRect(0, bottomStart, screen.width(), 3));
-  QWidget* left = bar(QRect(0, 0, 3, screen.height() - n));
-  QWidget* right = bar(QRect(rightStart, 0, 3, screen.height() - n));
-  auto nearest = [](double x) { return static_cast<int>(std::nearbyint(x)); };
-  for (int i = 1; i <= 20; ++i) {
-    setUpdatesEnabled(false);
-    const int topY = nearest(i * (r.Top - 3) / 20.0);
-    const int bottomY = bottomStart - nearest(i * (bottomStart - r.Bottom) / 20.0);
-    const int leftX = nearest(i * (r.Left - 3) / 20.0);
-    const int rightX = rightStart - nearest(i * (rightStart - r.Right) / 20.0);
-    top->setGeometry(leftX, topY, rightX - leftX + 3, 3);
-    bottom->setGeometry(leftX, bottomY, rightX - leftX + 3, 3);
-    left->setGeometry(leftX, topY, 3, bottomY - topY + 3);
-    right->setGeometry(rightX, topY, 3, bottomY - topY + 3);
-    setUpdatesEnabled(true);
-    // other events of the scene run meanwhile; a new frame, its removal or
-    // the end of the window stops this one
-    platform::TheClock().Wait(10);
-    if (!self || highlightRun_ != run) return;
-  }
-  if (caption.empty()) return;
-  auto* label = new QLabel(FromStored(caption), this);
-  label->setObjectName(QStringLiteral("leyendaResalte"));
-  label->setAutoFillBackground(true);
-  label->setStyleSheet(QStringLiteral("color: red; background: white;"));
-  label->setFont(platform::CourseFont(QStringLiteral("Tahoma"), 7));
-  const QFontMetrics fm(label->font());
-  const QSize size(fm.horizontalAdvance(label->text()) + 2, fm.height() + 2);
-  int y = bottom->y() + bottom->height();
-  int x = bottom->x() + bottom->width() / 2 - size.width() / 2;
-  if (x < 2) x = 2;
-  if (size.height() + y > bottomStart - 1) y = top->y() - size.height() - 2;
-  if (size.width() + x > rightStart - 1) x = rightStart - 1 - size.width();
-  label->setGeometry(QRect(QPoint(x, y), size));
-  label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  label->show();
-  label->raise();
-  highlightCaption_ = label;
+  highlight_.Show(r, ToQColor(colour), FromStored(caption), StageSize(), pnlCurso->size(), NavigatorHeight());
 }
 
-void TfrmLessonViewer::HideHighlight() {
-  ++highlightRun_;
-  for (auto& b : fHighlightBars) delete b.data();
-  fHighlightBars.clear();
-  delete highlightCaption_.data();
-  highlightCaption_ = nullptr;
-}
+void TfrmLessonViewer::HideHighlight() { highlight_.Hide(); }
 
-QWidget* TfrmLessonViewer::HighlightBar(int index) const {
-  if (index < 0 || index >= static_cast<int>(fHighlightBars.size())) return nullptr;
-  return fHighlightBars[static_cast<std::size_t>(index)].data();
-}
+QWidget* TfrmLessonViewer::HighlightBar(int index) const { return highlight_.Bar(index); }
+
+QLabel* TfrmLessonViewer::HighlightCaption() const { return highlight_.Caption(); }
 
 void TfrmLessonViewer::ClipPointer(const lectorio::TRect& r) {
   ReleasePointer();

@@ -15,6 +15,7 @@
 #include "catalogue/CatalogueWindow.h"
 #include "document/Lesson.h"
 #include "platform/Clock.h"
+#include "player/HighlightFrame.h"
 #include "screens/TexturePanel.h"
 #include "tasks/SceneTask.h"
 #include "tasks/TaskHost.h"
@@ -171,7 +172,7 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   // The four bars of the highlight frame (top, bottom, left, right) and its
   // caption; null when no frame is shown.
   QWidget* HighlightBar(int index) const;
-  QLabel* HighlightCaption() const { return highlightCaption_.data(); }
+  QLabel* HighlightCaption() const;
   void AddInteractivityControl(QWidget* control) override;
   QWidget* InteractivityControl(int index) const;
   // Text with "[%ESCENA%]", "[%ESCENAS%]", "[%FECHA%]" and "[%NOMBRE_LECCION%]" filled in.
@@ -213,6 +214,7 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   bool focusNextPrevChild(bool next) override { return false; }
 
  private:
+  friend class SceneBuilder;
   void HandleMessage(const WindowMessageEvent& message);
   void MoveTo(int sceneIndex);
   void BuildPlacement(int index);
@@ -242,9 +244,7 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   // What the last panel shown was, until the message that it closed is
   // handled (a key may remove a notice before that).
   enum class PanelKind { None, Notice, Failure, Message } lastPanel_ = PanelKind::None;
-  std::vector<QPointer<QWidget>> fHighlightBars;
-  QPointer<QLabel> highlightCaption_;
-  int highlightRun_ = 0;  // a new frame or its removal ends the animation of an earlier one
+  HighlightFrame highlight_{this};
   bool shownOnce_ = false;
   bool building_ = false;  // ShowScene is building the scene (a media file's wait lets events run)
   int startedScenes_ = 0;

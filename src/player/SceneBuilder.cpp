@@ -1,0 +1,254 @@
+#include "player/SceneBuilder.h"
+
+#include <QFile>
+#include <QPainter>
+
+#include "base/Errors.h"
+#include "base/Text1252.h"
+#include "platform/AnimationPlayer.h"
+#include "platform/MediaPlayer.h"
+#include "player/Clickable.h"
+#include "player/LessonViewer.h"
+#include "richtext/QtRenderHost.h"
+#include "richtext/QzHtmlLabel2.h"
+#include "screens/TexturePanel.h"
+
+namespace lectorio::player {
+
+using namespace lectorio::document;
+
+QPixmap PixmapOf(const Picture& picture) {
+  if (picture.Empty()) return {};
+  try {
+    RgbaImage px = picture.Decode();
+    QImage image(px.pixels.data(), px.width, px.height, px.width * 4, QImage::Format_RGBA8888);
+    return QPixmap::fromImage(image.copy());
+  } catch (const LectorioError&) {
+    return {};
+  }
+}
+
+namespace {
+
+QString FromStored(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)); }
+
+// A picture stretched over its placement.
+class ImageControl : public QWidget {
+ public:
+  ImageControl(QPixmap pixmap, QWidget* parent) : QWidget(parent), pixmap_(std::move(pixmap)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!pixmap_.isNull()) p.drawPixmap(rect(), pixmap_);
+  }
+
+ private:
+  QPixmap pixmap_;
+};
+
+// A transparent area with a tooltip, underlined by a dotted line.
+class HintBox : public QWidget {
+ public:
+  HintBox(QColor line, QWidget* parent) : QWidget(parent), line_(line) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QPen pen(line_, 1, Qt::DotLine);
+    p.setPen(pen);
+    p.drawLine(0, height() - 1, width(), height() - 1);
+    p.drawLine(0, height() - 2, width(), height() - 2);
+  }
+
+ private:
+  QColor line_;
+};
+
+// The scene's players on the platform's media and animation players.
+template <typename Player>
+class PlayerMedia : public SceneMedia {
+ public:
+  PlayerMedia(Kind kind, std::unique_ptr<Player> player) : kind_(kind), player_(std::move(player)) {}
+  Kind MediaKind() const override { return kind_; }
+  void Play() override {
+    player_->Play();
+    playing_ = true;
+  }
+  void Stop() override {
+    player_->Stop();
+    playing_ = false;
+  }
+  bool Playing() const override { return playing_; }
+
+ private:
+  Kind kind_;
+  std::unique_ptr<Player> player_;
+  bool playing_ = false;
+};
+
+// A video panel's or a sound's player, set as a scene's media are.
+std::unique_ptr<SceneMedia> PlatformMedia(SceneMedia::Kind kind, const QString& file, QWidget* panel) {
+  auto player = platform::CreateMediaPlayer(panel);
+  player->SetStretchToFit(true);
+  player->SetUiMode(QStringLiteral("none"));
+  player->SetEnableContextMenu(false);
+  player->SetAutoStart(false);
+  player->SetURL(file);
+  return std::make_unique<PlayerMedia<platform::MediaPlayer>>(kind, std::move(player));
+}
+
+// A Flash panel's player: set, stopped, scaled, then played.
+std::unique_ptr<SceneMedia> PlatformAnimation(const QString& file, QWidget* panel, bool noScale) {
+  auto player = platform::CreateAnimationPlayer(panel);
+  player->SetMenu(false);
+  player->SetMovie(file);
+  player->Stop();
+  if (noScale) {
+    player->SetScale(QStringLiteral("noScale"));
+    player->SetQuality(1);
+  }
+  auto media = std::make_unique<PlayerMedia<platform::AnimationPlayer>>(SceneMedia::Animation, std::move(player));
+  media->Play();
+  return media;
+}
+
+}  // namespace
+
+const std::map<std::uint8_t, SceneBuilder::Make>& SceneBuilder::Table() {
+  static const std::map<std::uint8_t, Make> table = {
+      {ResourceTypes::Imagen, &SceneBuilder::Image},      {ResourceTypes::Pantalla, &SceneBuilder::Screen},
+      {ResourceTypes::Flash, &SceneBuilder::Flash},       {ResourceTypes::Video, &SceneBuilder::Video},
+      {ResourceTypes::TextoLibre, &SceneBuilder::Text},   {ResourceTypes::TextoSonido, &SceneBuilder::Text},
+      {ResourceTypes::Sonido, &SceneBuilder::Sound},      {ResourceTypes::CuadroHint, &SceneBuilder::Hint},
+      {ResourceTypes::CuadroFlujo, &SceneBuilder::Flow},
+  };
+  return table;
+}
+
+QWidget* SceneBuilder::Build(const TRecursoEscena& p) {
+  if (!p.Resource) return nullptr;
+  const auto it = Table().find(p.Resource->ResourceType());
+  if (it == Table().end()) return nullptr;
+  QWidget* control = (this->*(it->second))(p, *p.Resource);
+  if (control) control->raise();
+  return control;
+}
+
+static QRect BoundsOf(const TRecursoEscena& p) { return QRect(p.Left, p.Top, p.Width, p.Height); }
+
+// Images and screens follow the placement's visibility.
+QWidget* SceneBuilder::Image(const TRecursoEscena& p, TRecurso& r) {
+  auto* control = new ImageControl(PixmapOf(static_cast<TRecursoImagen&>(r).Picture), w_.pnlCurso);
+  control->setGeometry(BoundsOf(p));
+  control->setVisible(p.Visible);
+  return control;
+}
+
+QWidget* SceneBuilder::Screen(const TRecursoEscena& p, TRecurso& r) {
+  // the interactive screen control comes with the screen tasks; its
+  // background picture stands for it meanwhile
+  auto& screen = static_cast<TRecursoPantalla&>(r);
+  auto* control = new ImageControl(PixmapOf(screen.Snapshot), w_.pnlCurso);
+  control->setObjectName(FromStored(screen.Name));
+  control->setGeometry(BoundsOf(p));
+  control->setVisible(p.Visible);
+  return control;
+}
+
+QWidget* SceneBuilder::Flash(const TRecursoEscena& p, TRecurso& r) {
+  auto& flash = static_cast<TRecursoFlash&>(r);
+  auto* control = new QWidget(w_.pnlCurso);
+  control->setGeometry(BoundsOf(p).adjusted(0, 0, -1, -1));
+  const QString file = w_.MediaFileOf(flash, flash.FileName);
+  const bool noScale = flash.OriginalWidth != p.Width || flash.OriginalHeight != p.Height;
+  w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Animation, file, control)
+                                               : PlatformAnimation(file, control, noScale));
+  control->show();
+  return control;
+}
+
+QWidget* SceneBuilder::Video(const TRecursoEscena& p, TRecurso& r) {
+  auto& video = static_cast<TRecursoVideo&>(r);
+  auto* control = new QWidget(w_.pnlCurso);
+  control->setAutoFillBackground(true);
+  QPalette black = control->palette();
+  black.setColor(QPalette::Window, Qt::black);
+  control->setPalette(black);
+  const QString file = w_.MediaFileOf(video, video.FileName);
+  w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Video, file, control)
+                                               : PlatformMedia(SceneMedia::Video, file, control));
+  control->setGeometry(BoundsOf(p));
+  control->show();
+  return control;
+}
+
+// Texts show when the scene starts.
+QWidget* SceneBuilder::Text(const TRecursoEscena& p, TRecurso& r) {
+  auto& text = static_cast<TRecursoVisualTexto&>(r);
+  auto* panel = new screens::TEZTexturePanel(w_.pnlCurso);
+  panel->AlphaBlendColor = ToQColor(text.BackColor);
+  panel->AlphaBlend = screens::AlphaOfOpacity(text.Opacity);
+  auto* label = new TQzHtmlLabel2(panel);
+  label->setObjectName(QStringLiteral("etiquetaTexto"));
+  label->setGeometry(0, 0, p.Width, p.Height);
+  label->SetAutoHeight(false);
+  label->SetTransparent(true);
+  label->SetBorderWidth(text.BorderWidth);
+  label->SetBorderColor(text.BorderColor);
+  label->SetHtml(Utf8ToWin1252(w_.ExpandPlaceholders(FromStored(text.Text)).toStdString()));
+  w_.ConnectLessonLabel(*label);
+  panel->setGeometry(BoundsOf(p));
+  panel->hide();
+  if (r.ResourceType() != ResourceTypes::TextoSonido) return panel;
+  auto& spoken = static_cast<TRecursoTextoSonido&>(r);
+  if (spoken.Sound.Size() == 0) return panel;
+  const QString file = w_.NewTempFile(QStringLiteral(".MP3"));
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly) ||
+      out.write(reinterpret_cast<const char*>(spoken.Sound.Data().data()), static_cast<qint64>(spoken.Sound.Size())) !=
+          static_cast<qint64>(spoken.Sound.Size()) ||
+      !out.flush())
+    throw LectorioError("No se puede crear el archivo \"" + file.toStdString() + "\".",
+                        "the spoken text's sound could not be written");
+  out.close();
+  w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Sound, file, nullptr)
+                                               : PlatformMedia(SceneMedia::Sound, file, nullptr));
+  return panel;
+}
+
+QWidget* SceneBuilder::Sound(const TRecursoEscena& p, TRecurso& r) {
+  auto& sound = static_cast<TRecursoSonido&>(r);
+  const QString file = w_.MediaFileOf(sound, sound.FileName);
+  w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Sound, file, nullptr)
+                                               : PlatformMedia(SceneMedia::Sound, file, nullptr));
+  // a sound resource has no control of its own; its player is the last one added
+  auto* control = new QWidget(w_.pnlCurso);
+  control->setProperty("soundPlayer", static_cast<int>(w_.fMediaControls.size() - 1));
+  control->setGeometry(p.Left, p.Top, 0, 0);
+  control->hide();
+  return control;
+}
+
+QWidget* SceneBuilder::Hint(const TRecursoEscena& p, TRecurso& r) {
+  auto& hint = static_cast<TRecursoCuadroHint&>(r);
+  auto* control = new HintBox(ToQColor(hint.LineColor), w_.pnlCurso);
+  control->setToolTip(FromStored(hint.HintText));
+  control->setGeometry(BoundsOf(p));
+  control->show();
+  return control;
+}
+
+QWidget* SceneBuilder::Flow(const TRecursoEscena& p, TRecurso& r) {
+  const int target = static_cast<TRecursoCuadroFlujo&>(r).TargetSceneIndex;
+  // a transparent area that leads to another scene
+  TfrmLessonViewer* window = &w_;
+  auto* control = new Clickable<QWidget>([window, target] { window->FlowBoxClick(target); }, w_.pnlCurso);
+  control->setCursor(Qt::PointingHandCursor);
+  control->setGeometry(BoundsOf(p));
+  control->show();
+  return control;
+}
+
+}  // namespace lectorio::player
