@@ -8,6 +8,7 @@
 
 #include "platform/Clock.h"
 #include "platform/CursorFile.h"
+#include "platform/Pointer.h"
 
 namespace lectorio::platform {
 
@@ -86,6 +87,37 @@ void LoadedCursor::NextStep() {
   step_ = (step_ + 1) % static_cast<int>(sequence_.size());
   widget_->setCursor(Current());
   ScheduleNextStep();
+}
+
+QCursor CursorOfNumber(int id) {
+  switch (id) {
+    case -1: return QCursor(Qt::BlankCursor);
+    case -3: return QCursor(Qt::CrossCursor);
+    case -4: return QCursor(Qt::IBeamCursor);
+    case -5:
+    case -22: return QCursor(Qt::SizeAllCursor);
+    case -6: return QCursor(Qt::SizeBDiagCursor);
+    case -7: return QCursor(Qt::SizeVerCursor);
+    case -8: return QCursor(Qt::SizeFDiagCursor);
+    case -9: return QCursor(Qt::SizeHorCursor);
+    case -10: return QCursor(Qt::UpArrowCursor);
+    case -11:
+    case -17: return QCursor(Qt::WaitCursor);
+    case -12:
+    case -16: return QCursor(Qt::DragCopyCursor);
+    case -13:
+    case -18: return QCursor(Qt::ForbiddenCursor);
+    case -14: return QCursor(Qt::SplitVCursor);
+    case -15: return QCursor(Qt::SplitHCursor);
+    case -19: return QCursor(Qt::BusyCursor);
+    case -20: return QCursor(Qt::WhatsThisCursor);
+    case -21: return QCursor(Qt::PointingHandCursor);
+    default: break;
+  }
+  if (id > 0) {
+    if (std::optional<QCursor> slot = CursorSlot(id)) return *slot;
+  }
+  return QCursor(Qt::ArrowCursor);
 }
 
 }  // namespace lectorio::platform

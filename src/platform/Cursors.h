@@ -11,6 +11,12 @@ namespace lectorio::platform {
 
 class OneShotTimer;
 
+// The pointer shape of a stored cursor number: the platform's standard
+// shapes for the negative numbers (-2 the arrow, -3 the cross, -21 the
+// pointing hand...), a slot of the program's cursor table for the positive
+// ones; the arrow for anything else.
+QCursor CursorOfNumber(int number);
+
 // A pointer shape read from a cursor file's bytes; animated ones step their
 // frames on the program's clock (platform::TheClock(), see
 // platform/Clock.h) while shown on a widget.

@@ -29,6 +29,12 @@ constexpr int kMaxActions = 6;
 class WalkLearner : public tasks::Learner {
  public:
   explicit WalkLearner(TfrmLessonViewer& window) : w_(window) {}
+  // The pointer comes from beside the point, as a hand brings it (the
+  // window system reports no move to where the pointer already is).
+  void MoveTo(QPoint scenePoint) override {
+    QTest::mouseMove(w_.SceneArea(), scenePoint - QPoint(1, 0));
+    QTest::mouseMove(w_.SceneArea(), scenePoint);
+  }
   void Click(QPoint scenePoint, Qt::MouseButton button) override {
     QTest::mouseClick(w_.SceneArea(), button, Qt::NoModifier, scenePoint);
   }
@@ -147,6 +153,11 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
       w.TaskSucceeded();
     } else {
       ++actions_;
+      // what the learner's action left on the screen (a menu opened...)
+      Save(w, QStringLiteral("leccion%1-escena%2-paso%3.png")
+                  .arg(next_)
+                  .arg(w.fSceneIndex + 1, 2, 10, QLatin1Char('0'))
+                  .arg(actions_));
     }
   } else if (!lastScene && w.btSiguiente->isEnabled()) {
     w.btSiguiente->click();

@@ -11,6 +11,7 @@
 #include "player/LessonViewer.h"
 #include "richtext/QtRenderHost.h"
 #include "richtext/QzHtmlLabel2.h"
+#include "screens/InteractiveForm.h"
 #include "screens/TexturePanel.h"
 
 namespace lectorio::player {
@@ -147,14 +148,21 @@ QWidget* SceneBuilder::Image(const TRecursoEscena& p, TRecurso& r) {
 }
 
 QWidget* SceneBuilder::Screen(const TRecursoEscena& p, TRecurso& r) {
-  // the interactive screen control comes with the screen tasks; its
-  // background picture stands for it meanwhile
-  auto& screen = static_cast<TRecursoPantalla&>(r);
-  auto* control = new ImageControl(PixmapOf(screen.Snapshot), w_.pnlCurso);
-  control->setObjectName(FromStored(screen.Name));
-  control->setGeometry(BoundsOf(p));
-  control->setVisible(p.Visible);
-  return control;
+  // The screen takes its size from its stream; its popups lie on the scene
+  // area, so its place is set before it loads.
+  auto& resource = static_cast<TRecursoPantalla&>(r);
+  auto* screen = new screens::TInteractiveForm(w_.pnlCurso);
+  screen->ScreenName = resource.Name;
+  screen->setObjectName(FromStored(resource.Name));
+  screen->move(p.Left, p.Top);
+  screen->setVisible(p.Visible);
+  TfrmLessonViewer* window = &w_;
+  screen->OnItemClick = [window](screens::TInteractiveForm& s, const std::string& option) {
+    window->ScreenItemClicked(s.ScreenName, option);
+  };
+  screen->LoadScreen(resource.ContentBytes());
+  screen->SetActive(true);
+  return screen;
 }
 
 QWidget* SceneBuilder::Flash(const TRecursoEscena& p, TRecurso& r) {

@@ -171,6 +171,18 @@ bool TZorDrawingPopup::ContainsOption(const std::string& name) const {
   return false;
 }
 
+int TZorDrawingPopup::ItemIndexAtY(int y) const {
+  int found = -1;
+  long long start = TopMargin;
+  for (std::size_t k = 0; k < Items.size(); ++k) {
+    const long long h = Items[k].IsSeparator ? SeparatorHeight : ItemHeight;
+    const long long end = start + h - 2;
+    if (y >= start && y <= end) found = static_cast<int>(k);
+    start = end;
+  }
+  return found;
+}
+
 const TZorDrawingPopupItem* TZorDrawingPopup::FindItem(const std::string& name) const {
   for (const TZorDrawingPopupItem& item : Items) {
     if (item.Option == name) return &item;

@@ -34,7 +34,7 @@ void ClickTask::Build() {
   if (customCursor_) {
     customCursor_->AttachTo(box_->target);
   } else {
-    box_->target->setCursor(CursorOfId(record_.CursorId));
+    box_->target->setCursor(platform::CursorOfNumber(record_.CursorId));
   }
   BoxTarget* target = box_->target;
   if (record_.DoubleClick) {

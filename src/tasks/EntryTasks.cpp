@@ -91,8 +91,7 @@ bool EntryTask::ActAsLearner(Learner& learner) {
     learner.Type(TypedAnswer());
     if (interactivity::WithoutConfirmation(confirmation_)) return true;
   }
-  const interactivity::ConfirmKeys keys = interactivity::EffectiveConfirmKeys(confirmation_);
-  return PressKeyNamed(learner, keys.first) || PressKeyNamed(learner, keys.second);
+  return Confirm(host_, learner, confirmation_);
 }
 
 // --- text ---

@@ -79,11 +79,7 @@ bool ListTask::ActAsLearner(Learner& learner) {
     learner.Click(EntryRect(record_.CorrectIndex).center());
     if (interactivity::WithoutConfirmation(record_)) return true;
   }
-  const interactivity::ConfirmKeys keys = interactivity::EffectiveConfirmKeys(record_);
-  for (const std::string& name : {keys.first, keys.second}) {
-    if (PressKeyNamed(learner, name)) return true;
-  }
-  return false;
+  return Confirm(host_, learner, record_);
 }
 
 }  // namespace lectorio::tasks

@@ -9,6 +9,7 @@
 #include "tasks/ListTask.h"
 #include "tasks/NoTask.h"
 #include "tasks/PendingKinds.h"
+#include "tasks/ScreenOptionTask.h"
 #include "tasks/TwoClickTask.h"
 
 namespace lectorio::tasks {
@@ -34,6 +35,8 @@ std::unique_ptr<SceneTask> MakeSceneTask(document::TInteractivity& record, TaskH
   switch (record.TypeCode()) {
     case codes::None:
       return std::make_unique<NoTask>(static_cast<TNoInteractivity&>(record), host);
+    case codes::Control:
+      return std::make_unique<ScreenOptionTask>(static_cast<TControlInteractivity&>(record), host);
     case codes::Clic:
       return std::make_unique<ClickTask>(static_cast<TClicInteractivity&>(record), host);
     case codes::TwoClic:

@@ -44,6 +44,7 @@ struct TaskStart {
 class Learner {
  public:
   virtual ~Learner() = default;
+  virtual void MoveTo(QPoint scenePoint) = 0;
   virtual void Click(QPoint scenePoint, Qt::MouseButton button = Qt::LeftButton) = 0;
   virtual void DoubleClick(QPoint scenePoint) = 0;
   virtual void PressKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) = 0;

@@ -8,6 +8,7 @@
 #include "interactivity/KeyNames.h"
 #include "platform/Keys.h"
 #include "tasks/SceneTask.h"
+#include "tasks/ScreenOptionTask.h"
 #include "platform/Fonts.h"
 #include "platform/Pointer.h"
 #include "richtext/QtRenderHost.h"
@@ -28,37 +29,6 @@ QRect QRectOf(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.
 
 TRect TRectOf(const QRect& r) { return TRect::FromBounds(r.x(), r.y(), r.width(), r.height()); }
 
-QCursor CursorOfId(int id) {
-  switch (id) {
-    case -1: return QCursor(Qt::BlankCursor);
-    case -3: return QCursor(Qt::CrossCursor);
-    case -4: return QCursor(Qt::IBeamCursor);
-    case -5:
-    case -22: return QCursor(Qt::SizeAllCursor);
-    case -6: return QCursor(Qt::SizeBDiagCursor);
-    case -7: return QCursor(Qt::SizeVerCursor);
-    case -8: return QCursor(Qt::SizeFDiagCursor);
-    case -9: return QCursor(Qt::SizeHorCursor);
-    case -10: return QCursor(Qt::UpArrowCursor);
-    case -11:
-    case -17: return QCursor(Qt::WaitCursor);
-    case -12:
-    case -16: return QCursor(Qt::DragCopyCursor);
-    case -13:
-    case -18: return QCursor(Qt::ForbiddenCursor);
-    case -14: return QCursor(Qt::SplitVCursor);
-    case -15: return QCursor(Qt::SplitHCursor);
-    case -19: return QCursor(Qt::BusyCursor);
-    case -20: return QCursor(Qt::WhatsThisCursor);
-    case -21: return QCursor(Qt::PointingHandCursor);
-    default: break;
-  }
-  if (id > 0) {
-    if (std::optional<QCursor> slot = platform::CursorSlot(id)) return *slot;
-  }
-  return QCursor(Qt::ArrowCursor);
-}
-
 bool TakeConfirmKey(const interactivity::TConfirmation& confirmation, int& key, std::uint8_t shift) {
   if (key <= 0 || key > 0xFFFF || !interactivity::IsConfirmKey(confirmation, static_cast<std::uint16_t>(key), shift))
     return false;
@@ -72,6 +42,14 @@ bool PressKeyNamed(Learner& learner, const std::string& name) {
   const std::uint8_t shift = interactivity::ShiftOfName(name);
   learner.PressKey(platform::QtKeyOf(code, shift & interactivity::kShiftModifier), platform::ModifiersOf(shift));
   return true;
+}
+
+bool Confirm(TaskHost& host, Learner& learner, const interactivity::TConfirmation& confirmation) {
+  const interactivity::ConfirmKeys keys = interactivity::EffectiveConfirmKeys(confirmation);
+  if (PressKeyNamed(learner, keys.first) || PressKeyNamed(learner, keys.second)) return true;
+  if (confirmation.ConfirmOption.empty()) return false;
+  auto* screen = dynamic_cast<screens::TInteractiveForm*>(host.ScreenControl(confirmation.ConfirmScreen));
+  return screen && StepTowardsOption(*screen, learner, confirmation.ConfirmOption);
 }
 
 SolutionTyping::SolutionTyping(QLineEdit* field, QString text, int stepMs, int afterMs, std::function<void()> done)

@@ -27,11 +27,6 @@ QFont FontOf(const document::TFontDescription& font);
 QRect QRectOf(const TRect& r);
 TRect TRectOf(const QRect& r);
 
-// The pointer shape of a stored cursor number: the platform's standard
-// shapes for the negative numbers (-2 the arrow, -3 the cross, -21 the
-// pointing hand...), a slot of the program's cursor table for the positive
-// ones; the arrow for anything else.
-QCursor CursorOfId(int id);
 
 class Learner;
 // Whether the key confirms an entry of the list, text and number tasks; it
@@ -41,6 +36,11 @@ bool TakeConfirmKey(const interactivity::TConfirmation& confirmation, int& key, 
 // Presses the key of a stored key name ("Enter", "Shift+Tab"...) as a
 // learner; false for a name without a key.
 bool PressKeyNamed(Learner& learner, const std::string& name);
+
+class TaskHost;
+// Confirms an entry as a learner: its confirm key, else one action towards
+// its option on its screen. False when it has neither.
+bool Confirm(TaskHost& host, Learner& learner, const interactivity::TConfirmation& confirmation);
 
 // Types a text into a field one character at a time on the clock: the first
 // k characters for k = 1..length, the caret at the end, `stepMs` after each

@@ -1,6 +1,7 @@
 #include "tasks/TwoClickTask.h"
 
 #include "tasks/ClickTask.h"
+#include "platform/Cursors.h"
 #include "tasks/TaskSupport.h"
 
 namespace lectorio::tasks {
@@ -23,7 +24,7 @@ void TwoClickTask::Build() {
   if (record_.InOrder) second_->Show(false);
   for (int number : {1, 2}) {
     BoxTarget* target = Box(number)->target;
-    target->setCursor(CursorOfId(record_.CursorId));
+    target->setCursor(platform::CursorOfNumber(record_.CursorId));
     target->OnClick = [this, number] { BoxClicked(number); };
   }
 }

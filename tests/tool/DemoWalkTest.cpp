@@ -50,12 +50,12 @@ TEST_F(DemoWalk, PlaysEveryLessonFromStartToEnd) {
   } lessons[] = {
       {"El escritorio y las ventanas: 6 escenas mostradas, 4 tareas resueltas, 0 tareas dadas por hechas, completada\n",
        6, 1},
-      {"Abrir y guardar documentos: 3 escenas mostradas, 2 tareas resueltas, 1 tareas dadas por hechas, completada\n",
+      {"Abrir y guardar documentos: 3 escenas mostradas, 3 tareas resueltas, 0 tareas dadas por hechas, completada\n",
        3, 2},
       {"Escribir y corregir texto: 2 escenas mostradas, 0 tareas resueltas, 2 tareas dadas por hechas, completada\n",
        2, 3},
       {"Tablas y listas: 3 escenas mostradas, 0 tareas resueltas, 2 tareas dadas por hechas, completada\n", 3, 4},
-      {"Practicar las tareas: 11 escenas mostradas, 9 tareas resueltas, 0 tareas dadas por hechas, completada\n", 11,
+      {"Practicar las tareas: 13 escenas mostradas, 11 tareas resueltas, 0 tareas dadas por hechas, completada\n", 13,
        5},
   };
   for (const auto& l : lessons) {
@@ -67,6 +67,12 @@ TEST_F(DemoWalk, PlaysEveryLessonFromStartToEnd) {
       EXPECT_EQ(picture.size(), QSize(800, 600)) << name;
     }
   }
+  // the screen task of lesson 5, three levels deep: the menu, the entry on
+  // the way and the option, each step pictured
+  for (int step = 1; step <= 3; ++step)
+    EXPECT_FALSE(QImage(QString::fromStdString((shots() / ("leccion5-escena11-paso" + std::to_string(step) + ".png")).string()))
+                     .isNull())
+        << step;
   EXPECT_NE(r.out.find("Recorrido completo"), std::string::npos);
   EXPECT_FALSE(QImage(QString::fromStdString((shots() / "catalogo.png").string())).isNull());
 }
