@@ -34,6 +34,7 @@
 #include "player/GlossaryWindows.h"
 #include "player/SceneBuilder.h"
 #include "player/NavigatorPictures.h"
+#include "screens/InteractiveForm.h"
 #include "screens/TexturePanel.h"
 #include "richtext/QtRenderHost.h"
 #include "richtext/QzHtmlLabel2.h"
@@ -173,7 +174,7 @@ void TfrmLessonViewer::PrepareWindow() {
   const int logoWidth = large ? (fShowVoiceButton ? 511 : 584) : (fShowVoiceButton ? 404 : 461);
   imgLogo->setGeometry(0, 0, logoWidth, large ? 64 : 50);
   imgLogo->setScaledContents(true);
-  imgLogo->setPixmap(fLesson.Logo.Empty() ? BuiltInLogo(large, fShowVoiceButton) : PixmapOf(fLesson.Logo));
+  imgLogo->setPixmap(fLesson.Logo.Empty() ? BuiltInLogo(large, fShowVoiceButton) : screens::PixmapOfPicture(fLesson.Logo));
   lblTitulo->setGeometry(large ? 114 : 89, 5, large ? (fShowVoiceButton ? 400 : 473) : (fShowVoiceButton ? 313 : 370),
                          large ? 38 : 30);
   QFont titleFont = platform::CourseFont(QStringLiteral("Tahoma"), large ? 12 : 10, false, true);

@@ -18,17 +18,6 @@ namespace lectorio::player {
 
 using namespace lectorio::document;
 
-QPixmap PixmapOf(const Picture& picture) {
-  if (picture.Empty()) return {};
-  try {
-    RgbaImage px = picture.Decode();
-    QImage image(px.pixels.data(), px.width, px.height, px.width * 4, QImage::Format_RGBA8888);
-    return QPixmap::fromImage(image.copy());
-  } catch (const LectorioError&) {
-    return {};
-  }
-}
-
 namespace {
 
 QString FromStored(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)); }
@@ -141,7 +130,7 @@ static QRect BoundsOf(const TRecursoEscena& p) { return QRect(p.Left, p.Top, p.W
 
 // Images and screens follow the placement's visibility.
 QWidget* SceneBuilder::Image(const TRecursoEscena& p, TRecurso& r) {
-  auto* control = new ImageControl(PixmapOf(static_cast<TRecursoImagen&>(r).Picture), w_.pnlCurso);
+  auto* control = new ImageControl(screens::PixmapOfPicture(static_cast<TRecursoImagen&>(r).Picture), w_.pnlCurso);
   control->setGeometry(BoundsOf(p));
   control->setVisible(p.Visible);
   return control;

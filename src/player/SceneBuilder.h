@@ -15,9 +15,6 @@ namespace lectorio::player {
 
 class TfrmLessonViewer;
 
-// A stored picture as a pixmap; none for an empty or damaged one.
-QPixmap PixmapOf(const Picture& picture);
-
 class SceneBuilder {
  public:
   explicit SceneBuilder(TfrmLessonViewer& window) : w_(window) {}
