@@ -19,6 +19,28 @@ std::string Stored(const QString& text) { return Utf8ToWin1252(text.toStdString(
 
 }  // namespace
 
+char LearnersDecimalSeparator() { return LocaleChar(QLocale().decimalPoint(), '.'); }
+
+char LearnersGroupSeparator() {
+  const char decimal = LearnersDecimalSeparator();
+  return LocaleChar(QLocale().groupSeparator(), decimal == ',' ? '.' : ',');
+}
+
+bool TakeNumberKey(QLineEdit& field, QChar character, char decimal) {
+  const ushort c = character.unicode();
+  if (c < 32 && c != 8) return true;
+  if (c == 8 || (c >= '0' && c <= '9')) return false;
+  if (c == '-') return field.cursorPosition() != 0 || field.text().startsWith(QLatin1Char('-'));
+  if (c == '.' || c == ',' || c == static_cast<unsigned char>(decimal)) {
+    // either key enters the learner's decimal separator, once
+    QString text = field.text();
+    if (field.hasSelectedText()) text.remove(field.selectionStart(), field.selectedText().size());
+    if (!text.contains(QLatin1Char(decimal))) field.insert(QString(QLatin1Char(decimal)));
+    return true;
+  }
+  return true;  // anything else is not part of a number
+}
+
 EntryTask::EntryTask(const interactivity::TConfirmation& confirmation, const document::TFuente& font,
                      const TRect& bounds, TaskHost& host)
     : SceneTask(host), confirmation_(confirmation), font_(font), bounds_(bounds) {}
@@ -26,15 +48,8 @@ EntryTask::EntryTask(const interactivity::TConfirmation& confirmation, const doc
 EntryTask::~EntryTask() = default;
 
 void EntryTask::Build() {
-  field_ = new QLineEdit(host_.SceneArea());
+  field_ = MakeEntryField(host_.SceneArea(), font_, bounds_);
   field_->setObjectName(QStringLiteral("campoDeTarea"));
-  field_->setFrame(false);
-  field_->setFont(FontOf(font_.Font));
-  QPalette palette = field_->palette();
-  palette.setColor(QPalette::Base, QColorOf(font_.BackColor));
-  palette.setColor(QPalette::Text, QColorOf(font_.Font.Color));
-  field_->setPalette(palette);
-  field_->setGeometry(QRectOf(bounds_));
   QObject::connect(field_, &QLineEdit::textChanged, field_, [this] {
     Changed();
     // the solution typing itself is not the learner's entry
@@ -44,7 +59,6 @@ void EntryTask::Build() {
       host_.TaskSucceeded();
     }
   });
-  field_->show();
   field_->raise();
   host_.AddInteractivityControl(field_);
 }
@@ -110,8 +124,8 @@ QString TextEntryTask::AnswerText() const { return QString::fromStdString(Win125
 NumberEntryTask::NumberEntryTask(const interactivity::TNumEditorInteractivity& record, TaskHost& host)
     : EntryTask(record, record.EditorFont, record.EditBounds, host),
       record_(record),
-      decimal_(LocaleChar(QLocale().decimalPoint(), '.')),
-      group_(LocaleChar(QLocale().groupSeparator(), decimal_ == ',' ? '.' : ',')) {}
+      decimal_(LearnersDecimalSeparator()),
+      group_(LearnersGroupSeparator()) {}
 
 void NumberEntryTask::Build() {
   EntryTask::Build();
@@ -127,17 +141,7 @@ bool NumberEntryTask::KeyPress(QChar character) {
   if (EntryTask::KeyPress(character)) return true;
   // only what goes into the field (the window hands on every character)
   if (!field_ || field_->window()->focusWidget() != field_) return false;
-  const ushort c = character.unicode();
-  if (c == 8 || (c >= '0' && c <= '9')) return false;
-  if (c == '-') return field_->cursorPosition() != 0 || field_->text().startsWith(QLatin1Char('-'));
-  if (c == '.' || c == ',' || c == static_cast<unsigned char>(decimal_)) {
-    // either key enters the learner's decimal separator, once
-    QString text = field_->text();
-    if (field_->hasSelectedText()) text.remove(field_->selectionStart(), field_->selectedText().size());
-    if (!text.contains(QLatin1Char(decimal_))) field_->insert(QString(QLatin1Char(decimal_)));
-    return true;
-  }
-  return true;  // anything else is not part of a number
+  return TakeNumberKey(*field_, character, decimal_);
 }
 
 std::optional<double> NumberEntryTask::Value() const {

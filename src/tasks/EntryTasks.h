@@ -13,6 +13,15 @@
 
 namespace lectorio::tasks {
 
+// The learner's separators of decimals and of digit groups (the locale's).
+char LearnersDecimalSeparator();
+char LearnersGroupSeparator();
+// A character typed into a number field: digits, backspace and a leading
+// minus go in as typed; the point and the comma keys enter the decimal
+// separator once; anything else is kept out. True when the character was
+// taken (kept out, or entered here).
+bool TakeNumberKey(QLineEdit& field, QChar character, char decimal);
+
 class EntryTask : public SceneTask {
  public:
   EntryTask(const interactivity::TConfirmation& confirmation, const document::TFuente& font, const TRect& bounds,

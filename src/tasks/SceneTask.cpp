@@ -5,12 +5,14 @@
 #include "interactivity/QuestionKinds.h"
 #include "tasks/ClickTask.h"
 #include "tasks/EntryTasks.h"
+#include "tasks/FormTask.h"
 #include "tasks/KeyPressTask.h"
 #include "tasks/ListTask.h"
 #include "tasks/NoTask.h"
 #include "tasks/PendingKinds.h"
 #include "tasks/ScreenOptionTask.h"
 #include "tasks/TwoClickTask.h"
+#include "tasks/TypingTask.h"
 
 namespace lectorio::tasks {
 
@@ -50,20 +52,16 @@ std::unique_ptr<SceneTask> MakeSceneTask(document::TInteractivity& record, TaskH
     case codes::KeyPress:
       return std::make_unique<KeyPressTask>(static_cast<TKeyPressInteractivity&>(record), host);
     case codes::TextWrite:
-      return std::make_unique<PendingKindTask>(PendingKindTask::Behaviour{TaskStart{}, true}, host);
+      return std::make_unique<TypingTask>(static_cast<TTextWriteInteractivity&>(record), host);
     case codes::Questions: {
       TaskStart start;
       start.exitEnabled = !static_cast<TQuestionsInteractivity&>(record).Evaluative;
-      return std::make_unique<PendingKindTask>(PendingKindTask::Behaviour{start}, host);
+      return std::make_unique<PendingKindTask>(start, host);
     }
-    case codes::MultiEditor: {
-      // a form without fields has nothing to wait for
-      TaskStart start;
-      start.nextAsPlaced = static_cast<TMultiEditorInteractivity&>(record).Editors.empty();
-      return std::make_unique<PendingKindTask>(PendingKindTask::Behaviour{start}, host);
-    }
+    case codes::MultiEditor:
+      return std::make_unique<FormTask>(static_cast<TMultiEditorInteractivity&>(record), host);
     default:
-      return std::make_unique<PendingKindTask>(PendingKindTask::Behaviour{}, host);
+      return std::make_unique<PendingKindTask>(TaskStart{}, host);
   }
 }
 

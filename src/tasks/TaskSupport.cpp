@@ -29,6 +29,19 @@ QRect QRectOf(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.
 
 TRect TRectOf(const QRect& r) { return TRect::FromBounds(r.x(), r.y(), r.width(), r.height()); }
 
+QLineEdit* MakeEntryField(QWidget* parent, const document::TFuente& font, const TRect& bounds) {
+  auto* field = new QLineEdit(parent);
+  field->setFrame(false);
+  field->setFont(FontOf(font.Font));
+  QPalette palette = field->palette();
+  palette.setColor(QPalette::Base, QColorOf(font.BackColor));
+  palette.setColor(QPalette::Text, QColorOf(font.Font.Color));
+  field->setPalette(palette);
+  field->setGeometry(QRectOf(bounds));
+  field->show();
+  return field;
+}
+
 bool TakeConfirmKey(const interactivity::TConfirmation& confirmation, int& key, std::uint8_t shift) {
   if (key <= 0 || key > 0xFFFF || !interactivity::IsConfirmKey(confirmation, static_cast<std::uint16_t>(key), shift))
     return false;
@@ -52,8 +65,14 @@ bool Confirm(TaskHost& host, Learner& learner, const interactivity::TConfirmatio
   return screen && StepTowardsOption(*screen, learner, confirmation.ConfirmOption);
 }
 
-SolutionTyping::SolutionTyping(QLineEdit* field, QString text, int stepMs, int afterMs, std::function<void()> done)
-    : field_(field), text_(std::move(text)), stepMs_(stepMs), afterMs_(afterMs), done_(std::move(done)) {
+SolutionTyping::SolutionTyping(QLineEdit* field, QString text, int stepMs, int afterMs, std::function<void()> done,
+                               bool pauseAfterLast)
+    : field_(field),
+      text_(std::move(text)),
+      stepMs_(stepMs),
+      afterMs_(afterMs),
+      pauseAfterLast_(pauseAfterLast),
+      done_(std::move(done)) {
   Step();
 }
 
@@ -64,8 +83,10 @@ void SolutionTyping::Step() {
     ++typed_;
     field_->setText(text_.left(typed_));
     field_->setCursorPosition(typed_);
-    timer_ = platform::TheClock().StartOneShot(stepMs_, [this] { Step(); });
-    return;
+    if (typed_ < text_.size() || pauseAfterLast_) {
+      timer_ = platform::TheClock().StartOneShot(stepMs_, [this] { Step(); });
+      return;
+    }
   }
   if (afterMs_ > 0) {
     const int wait = afterMs_;

@@ -28,6 +28,10 @@ QRect QRectOf(const TRect& r);
 TRect TRectOf(const QRect& r);
 
 
+// A borderless entry field at the rectangle with the record's font and
+// background colour, shown.
+QLineEdit* MakeEntryField(QWidget* parent, const document::TFuente& font, const TRect& bounds);
+
 class Learner;
 // Whether the key confirms an entry of the list, text and number tasks; it
 // is swallowed (set to 0) when it does.
@@ -44,11 +48,12 @@ bool Confirm(TaskHost& host, Learner& learner, const interactivity::TConfirmatio
 
 // Types a text into a field one character at a time on the clock: the first
 // k characters for k = 1..length, the caret at the end, `stepMs` after each
-// one; then `afterMs` more, and `done`. Stops when destroyed or when the
-// field goes.
+// one (but the last, without `pauseAfterLast`); then `afterMs` more, and
+// `done`. Stops when destroyed or when the field goes.
 class SolutionTyping {
  public:
-  SolutionTyping(QLineEdit* field, QString text, int stepMs, int afterMs, std::function<void()> done);
+  SolutionTyping(QLineEdit* field, QString text, int stepMs, int afterMs, std::function<void()> done,
+                 bool pauseAfterLast = true);
   bool Running() const { return timer_ != nullptr; }
 
  private:
@@ -56,6 +61,7 @@ class SolutionTyping {
   QPointer<QLineEdit> field_;
   QString text_;
   int stepMs_, afterMs_;
+  bool pauseAfterLast_;
   std::function<void()> done_;
   int typed_ = 0;
   std::unique_ptr<platform::OneShotTimer> timer_;

@@ -10,6 +10,7 @@
 #include "interactivity/InteractivityKinds.h"
 #include "interactivity/PointerKinds.h"
 #include "platform/Clock.h"
+#include "platform/MessageBoxes.h"
 #include "player/LessonViewer.h"
 #include "screens/ScreenContentCodecImpl.h"
 
@@ -65,9 +66,12 @@ class LessonWindow : public ::testing::Test, public LessonBuilding {
     interactivity::InstallInteractivityKinds();
     screens::InstallScreenContentCodec();
     platform::SetClock(&clock_);
+    // boxes are remembered, never shown (a modal box would wait for a click)
+    platform::SetMessageBoxHook([this](platform::BoxKind, const QString&, const QString& text) { boxes_ << text; });
   }
   void TearDown() override {
     delete viewer_;
+    platform::SetMessageBoxHook({});
     platform::SetClock(nullptr);
   }
 
@@ -96,6 +100,7 @@ class LessonWindow : public ::testing::Test, public LessonBuilding {
   TfrmLessonViewer* viewer_ = nullptr;
   platform::ManualClock clock_;
   std::vector<WatchedMedia*> media_;
+  QStringList boxes_;
 };
 
 }  // namespace lectorio::player

@@ -2,6 +2,7 @@
 // A lesson window as a task sees it, with nothing behind it: a scene area of
 // 800x550, and a record of every outcome and guidance the task asked for.
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <string>
