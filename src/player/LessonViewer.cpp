@@ -10,26 +10,20 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
-#include <cmath>
 #include <exception>
 
 #include "base/Text1252.h"
 #include "interactivity/KeyNames.h"
-#include "platform/AnimationPlayer.h"
 #include "platform/Fonts.h"
 #include "platform/Keys.h"
-#include "platform/MediaPlayer.h"
 #include "platform/TempFiles.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Messages.h"
 #include "platform/Pointer.h"
 #include "platform/VirtualDisplay.h"
-#include "player/Clickable.h"
 #include "player/FeedbackPanels.h"
 #include "player/GlossaryWindows.h"
 #include "player/SceneBuilder.h"
