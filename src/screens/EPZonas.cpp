@@ -171,6 +171,14 @@ bool TZorDrawingPopup::ContainsOption(const std::string& name) const {
   return false;
 }
 
+int TZorDrawingPopup::ItemTowards(const std::string& name) const {
+  for (std::size_t k = 0; k < Items.size(); ++k) {
+    const TZorDrawingPopupItem& item = Items[k];
+    if (item.Option == name || (item.SubPopup && item.SubPopup->ContainsOption(name))) return static_cast<int>(k);
+  }
+  return -1;
+}
+
 int TZorDrawingPopup::ItemIndexAtY(int y) const {
   int found = -1;
   long long start = TopMargin;

@@ -93,6 +93,9 @@ class TZorDrawingPopup {
   bool ContainsOption(const std::string& name) const;
   // The first direct entry reporting `name`, or null.
   const TZorDrawingPopupItem* FindItem(const std::string& name) const;
+  // The first direct entry that reports `name` or opens a popup holding it
+  // (the way to the option); -1 for none.
+  int ItemTowards(const std::string& name) const;
   // The entry whose band holds y (the popup's own coordinates), -1 for none.
   // Bands follow one another from TopMargin, ItemHeight high (a separator
   // SeparatorHeight), each ending 2 pixels short of the next start; a y on

@@ -471,12 +471,8 @@ bool TInteractiveForm::LocateOption(const std::string& option, int level, TRect&
     DrawingPopupWidget* popup = ZonePopup(i);
     for (int depth = 1; popup; ++depth) {
       const auto& items = popup->Model().Items;
-      int k = 0;
-      for (; k < static_cast<int>(items.size()); ++k) {
-        const auto& item = items[static_cast<std::size_t>(k)];
-        if (item.Option == option || (item.SubPopup && item.SubPopup->ContainsOption(option))) break;
-      }
-      if (k == static_cast<int>(items.size())) return false;
+      const int k = popup->Model().ItemTowards(option);
+      if (k < 0) return false;
       const QRect r = popup->ItemRect(k);
       if (items[static_cast<std::size_t>(k)].Option == option) {
         rect = TRect::FromBounds(r.x(), r.y(), r.width(), r.height());

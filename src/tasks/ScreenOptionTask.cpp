@@ -81,14 +81,8 @@ bool StepTowardsOption(screens::TInteractiveForm& form, Learner& learner, const 
     // down the popups: point at the entry on the way, click the option
     while (popup) {
       const auto& items = popup->Model().Items;
-      int k = 0;
-      for (; k < static_cast<int>(items.size()); ++k) {
-        const auto& item = items[static_cast<std::size_t>(k)];
-        if (item.Option == option ||
-            (item.SubPopup && item.SubPopup->ContainsOption(option)))
-          break;
-      }
-      if (k == static_cast<int>(items.size())) return false;
+      const int k = popup->Model().ItemTowards(option);
+      if (k < 0) return false;
       const QPoint centre = popup->ItemRect(k).center();
       if (items[static_cast<std::size_t>(k)].Option == option) {
         learner.MoveTo(centre);

@@ -54,7 +54,6 @@ class SolutionTyping {
  public:
   SolutionTyping(QLineEdit* field, QString text, int stepMs, int afterMs, std::function<void()> done,
                  bool pauseAfterLast = true);
-  bool Running() const { return timer_ != nullptr; }
 
  private:
   void Step();
