@@ -1,5 +1,8 @@
 #include "interactivity/Grading.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace lectorio::interactivity {
 
 std::optional<LessonAnswer> ReadLessonAnswer(std::string_view stored) {
@@ -23,10 +26,20 @@ QuestionGrade Grade(const TInteractivityQuestion& question, const QuestionRespon
   return {correct, correct ? question.PointsIfCorrect : question.PointsIfWrong};
 }
 
+namespace {
+
+// Points come from the server; sums that would leave 32 bits stop at the end.
+std::int32_t SaturatedSum(std::int32_t a, std::int32_t b) {
+  const std::int64_t sum = static_cast<std::int64_t>(a) + b;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 void EvaluationTotals::Add(const TInteractivityQuestion& question, const QuestionGrade& grade) {
-  possiblePoints += question.PointsIfCorrect;
+  possiblePoints = SaturatedSum(possiblePoints, question.PointsIfCorrect);
   if (grade.correct) ++correctCount;
-  totalPoints += grade.points;
+  totalPoints = SaturatedSum(totalPoints, grade.points);
 }
 
 std::string ScoreText(const EvaluationTotals& totals) {

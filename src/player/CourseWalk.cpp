@@ -66,6 +66,7 @@ CourseWalk::CourseWalk(catalogue::TfrmLectorio& catalogue, PlayerLessonViewer& v
     seenStarts_ = 0;
     doneFor_ = -1;
     actions_ = 0;
+    shots_ = 0;
     idleSteps_ = 0;
   };
 }
@@ -130,6 +131,7 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
     seenStarts_ = w.StartedScenes();
     idleSteps_ = 0;
     actions_ = 0;
+    shots_ = 0;
     ++run_.scenesShown;
     Save(w, QStringLiteral("leccion%1-escena%2.png").arg(next_).arg(w.fSceneIndex + 1, 2, 10, QLatin1Char('0')));
     return;
@@ -137,13 +139,18 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
   if (w.MessageShown()) return;  // a notice or message closes by itself
   tasks::SceneTask* task = w.Task();
   const bool lastScene = w.fSceneIndex >= w.Lesson().SceneCount() - 1;
-  if (w.TaskDone() && actions_ > 0 && doneFor_ != seenStarts_) {
+  if (w.TaskDone() && shots_ > 0 && doneFor_ != seenStarts_) {
     // the learner's actions completed the task
     doneFor_ = seenStarts_;
     ++run_.tasksSolved;
   }
   const bool pendingTask = task && !task->WithoutTask() && !w.TaskDone() && doneFor_ != seenStarts_;
-  if (pendingTask && !(lastScene && w.fCompleted)) {
+  if (pendingTask && task->Busy()) {
+    // the task shows what the last action did and goes on by itself (a
+    // question's verdict): the next action may take as many again
+    actions_ = 0;
+    if (++idleSteps_ > kMaxIdleSteps) StopStuck(w);
+  } else if (pendingTask && !(lastScene && w.fCompleted)) {
     // as a learner would: the right action at the task's own controls; the
     // kinds that cannot be done that way yet are announced done
     WalkLearner learner(w);
@@ -153,11 +160,13 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
       w.TaskSucceeded();
     } else {
       ++actions_;
+      ++shots_;
+      idleSteps_ = 0;
       // what the learner's action left on the screen (a menu opened...)
       Save(w, QStringLiteral("leccion%1-escena%2-paso%3.png")
                   .arg(next_)
                   .arg(w.fSceneIndex + 1, 2, 10, QLatin1Char('0'))
-                  .arg(actions_));
+                  .arg(shots_));
     }
   } else if (!lastScene && w.btSiguiente->isEnabled()) {
     w.btSiguiente->click();
@@ -165,12 +174,16 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
     run_.completed = w.fCompleted;
     w.btSalir->click();
   } else if (++idleSteps_ > kMaxIdleSteps) {
-    out_ << "  " << run_.title << ": la escena " << (w.fSceneIndex + 1) << " no avanza\n" << std::flush;
-    run_.stuck = true;
-    run_.completed = false;
-    w.btSalir->setEnabled(true);
-    w.btSalir->click();
+    StopStuck(w);
   }
+}
+
+void CourseWalk::StopStuck(TfrmLessonViewer& w) {
+  out_ << "  " << run_.title << ": la escena " << (w.fSceneIndex + 1) << " no avanza\n" << std::flush;
+  run_.stuck = true;
+  run_.completed = false;
+  w.btSalir->setEnabled(true);
+  w.btSalir->click();
 }
 
 void CourseWalk::Finish() {

@@ -45,6 +45,8 @@ class CourseWalk : public QObject {
   void Step();
   void StepCatalogue();
   void StepLesson(TfrmLessonViewer& lesson);
+  // Leaves a lesson whose scene waits for ever.
+  void StopStuck(TfrmLessonViewer& lesson);
   void LessonEnded();
   void Finish();
   void Save(QWidget& widget, const QString& name);
@@ -60,7 +62,8 @@ class CourseWalk : public QObject {
   LessonRun run_;
   int seenStarts_ = 0;
   int doneFor_ = -1;     // the scene start whose task was solved or announced done
-  int actions_ = 0;      // actions made on the task of the scene shown
+  int actions_ = 0;      // actions made on the task since it last went on by itself
+  int shots_ = 0;        // pictures of the learner's steps in the scene shown
   int idleSteps_ = 0;    // steps without anything to do in the same scene
   bool failed_ = false;
   bool finished_ = false;

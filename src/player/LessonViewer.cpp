@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "base/Text1252.h"
+#include "catalogue/CourseModel.h"
 #include "interactivity/KeyNames.h"
 #include "platform/Fonts.h"
 #include "platform/Keys.h"
@@ -344,6 +345,8 @@ void TfrmLessonViewer::StartScene() {
   pnlCurso->setUpdatesEnabled(true);
   ++startedScenes_;
   sceneRunning_ = true;
+  // the questions are built now (an error there leaves the scene running)
+  if (task_) task_->SceneStarted();
 }
 
 void TfrmLessonViewer::ClearScene() {
@@ -764,6 +767,11 @@ void TfrmLessonViewer::TaskDoneAfterPause() {
     donePause_.reset();
     Post(msgTaskDone);
   });
+}
+
+std::string TfrmLessonViewer::ServerBaseUrl() {
+  if (serverBaseUrl_) return *serverBaseUrl_;
+  return catalogue::CurrentCourse ? catalogue::CurrentCourse->BaseUrl : std::string();
 }
 
 QWidget* TfrmLessonViewer::ScreenControl(const std::string& screenName) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,10 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   void TaskFailed(bool timeExceeded) override { Post(msgTaskFailed, timeExceeded ? 1 : 0); }
   QWidget* ScreenControl(const std::string& screenName) override;
   std::string NewTempFile(const std::string& extension) override;
+  void EnableExit() override { btSalir->setEnabled(true); }
+  // The course server's address; the course's own unless set here.
+  std::string ServerBaseUrl() override;
+  void SetServerBaseUrl(std::string url) { serverBaseUrl_ = std::move(url); }
   // The learner chose an option on an interactive screen of the scene.
   void ScreenItemClicked(const std::string& screenName, const std::string& option);
   bool fPointerClipped = false;
@@ -253,6 +258,7 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   std::function<void(const QString&, const QString&)> glossaryPresenter_;
   QString title_;
   int typed_ = 0;
+  std::optional<std::string> serverBaseUrl_;
 };
 
 // The player as the catalogue calls it: opens the lesson window modally and

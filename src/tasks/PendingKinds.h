@@ -1,8 +1,7 @@
 #pragma once
-// The kinds whose controls come with later work: questions and a drag along
-// a path. Until then each holds the navigator as its kind will (Siguiente
-// disabled while it is pending; Salir too for an evaluative questionnaire);
-// the course walk stands in for them.
+// The kind whose controls come with later work: a drag along a path. Until
+// then it holds the navigator as its kind will (Siguiente disabled while it
+// is pending); the course walk stands in for it.
 #include "tasks/SceneTask.h"
 
 namespace lectorio::tasks {

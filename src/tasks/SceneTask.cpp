@@ -10,6 +10,7 @@
 #include "tasks/ListTask.h"
 #include "tasks/NoTask.h"
 #include "tasks/PendingKinds.h"
+#include "tasks/QuestionsTask.h"
 #include "tasks/ScreenOptionTask.h"
 #include "tasks/TwoClickTask.h"
 #include "tasks/TypingTask.h"
@@ -53,11 +54,8 @@ std::unique_ptr<SceneTask> MakeSceneTask(document::TInteractivity& record, TaskH
       return std::make_unique<KeyPressTask>(static_cast<TKeyPressInteractivity&>(record), host);
     case codes::TextWrite:
       return std::make_unique<TypingTask>(static_cast<TTextWriteInteractivity&>(record), host);
-    case codes::Questions: {
-      TaskStart start;
-      start.exitEnabled = !static_cast<TQuestionsInteractivity&>(record).Evaluative;
-      return std::make_unique<PendingKindTask>(start, host);
-    }
+    case codes::Questions:
+      return std::make_unique<QuestionsTask>(static_cast<TQuestionsInteractivity&>(record), host);
     case codes::MultiEditor:
       return std::make_unique<FormTask>(static_cast<TMultiEditorInteractivity&>(record), host);
     default:

@@ -64,6 +64,8 @@ class SceneTask {
   // The navigator's start; the task brings its controls forward and takes
   // the focus where it types.
   virtual TaskStart Start() = 0;
+  // The scene has started (its texts shown, its media playing).
+  virtual void SceneStarted() {}
   // A scene whose record says there is no task: the arrow keys move between
   // scenes.
   virtual bool WithoutTask() const { return false; }
@@ -84,6 +86,9 @@ class SceneTask {
   // Performs the task as a learner would, through input events; false for a
   // kind that cannot be performed that way.
   virtual bool ActAsLearner(Learner& learner) { return false; }
+  // The task shows the outcome of the learner's last action and goes on by
+  // itself on the clock; there is nothing for the learner to do meanwhile.
+  virtual bool Busy() const { return false; }
 
  protected:
   TaskHost& host_;

@@ -49,6 +49,11 @@ class TaskHost {
   // A name for a file of the scene (extension with its dot) in the
   // program's private folder, removed when the scene ends.
   virtual std::string NewTempFile(const std::string& extension) = 0;
+  // Salir enabled again (a task that kept the learner in the scene lets go).
+  virtual void EnableExit() = 0;
+  // The course server's address, ending in "/", that commands are appended
+  // to; empty when the course has none.
+  virtual std::string ServerBaseUrl() = 0;
 };
 
 }  // namespace lectorio::tasks

@@ -2,6 +2,8 @@
 // marks, the grading of one evaluative question, and an evaluation's totals.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "interactivity/Grading.h"
 
 namespace lectorio::interactivity {
@@ -81,6 +83,22 @@ TEST(Evaluation, TotalsAndTheScoreText) {
   EXPECT_EQ(totals.totalPoints, 5);
   EXPECT_EQ(totals.possiblePoints, 10);
   EXPECT_EQ(ScoreText(totals), "Puntaje:\r5 de 10");
+}
+
+TEST(Evaluation, PointsFromTheServerThatWouldOverflowStopAtTheEnds) {
+  EvaluationTotals totals;
+  TInteractivityQuestion q;
+  q.PointsIfCorrect = INT32_MAX;
+  q.PointsIfWrong = INT32_MIN;
+  totals.Add(q, {true, INT32_MAX});
+  totals.Add(q, {true, INT32_MAX});
+  EXPECT_EQ(totals.totalPoints, INT32_MAX);
+  EXPECT_EQ(totals.possiblePoints, INT32_MAX);
+  EvaluationTotals wrong;
+  wrong.Add(q, {false, INT32_MIN});
+  wrong.Add(q, {false, INT32_MIN});
+  EXPECT_EQ(wrong.totalPoints, INT32_MIN);
+  EXPECT_EQ(wrong.correctCount, 0);
 }
 
 }  // namespace

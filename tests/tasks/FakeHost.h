@@ -47,15 +47,18 @@ class FakeHost : public TaskHost {
   void ReleasePointer() override { ++releases; }
   void RestartTimeLimit() override { ++restarts; }
   std::string NewTempFile(const std::string& extension) override { return "/nonexistent/x" + extension; }
+  void EnableExit() override { ++exitsEnabled; }
+  std::string ServerBaseUrl() override { return baseUrl; }
 
   void ResetCounts() {
-    succeeded = wrong = notices = hidden = releases = restarts = 0;
+    succeeded = wrong = notices = hidden = releases = restarts = exitsEnabled = 0;
     failed.clear();
     highlights.clear();
     clips.clear();
   }
 
-  int succeeded = 0, wrong = 0, notices = 0, hidden = 0, releases = 0, restarts = 0;
+  int succeeded = 0, wrong = 0, notices = 0, hidden = 0, releases = 0, restarts = 0, exitsEnabled = 0;
+  std::string baseUrl;
   std::vector<bool> failed;
   std::vector<Highlight> highlights;
   std::vector<TRect> clips;
