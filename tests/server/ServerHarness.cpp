@@ -137,9 +137,19 @@ bool ChildProcess::Stop() {
 
 // ---------------------------------------------------------------- course server
 
+namespace {
+
+std::vector<std::string> CourseServerArguments(const std::filesystem::path& seed, const std::filesystem::path& db) {
+  std::vector<std::string> argv = {LECTORIO_COURSE_SERVER_PATH, "--port", "0", "--db", db.string()};
+  if (!seed.empty()) argv.insert(argv.end(), {"--seed", seed.string()});
+  return argv;
+}
+
+}  // namespace
+
 CourseServerProcess::CourseServerProcess(const std::filesystem::path& seed, const std::filesystem::path& db,
                                          const std::filesystem::path& log)
-    : process_({LECTORIO_COURSE_SERVER_PATH, "--port", "0", "--seed", seed.string(), "--db", db.string()}, log) {
+    : process_(CourseServerArguments(seed, db), log) {
   std::optional<std::string> line = process_.ReadLine();
   const std::string prefix = "lectorio-course-server: escuchando en http://127.0.0.1:";
   if (!line || line->rfind(prefix, 0) != 0) {

@@ -50,8 +50,9 @@ class ChildProcess {
   std::string pending_;
 };
 
-// lectorio-course-server on a free port, seeded from a file, with its
-// database in a file the test may inspect.
+// lectorio-course-server on a free port, seeded from a file (none for an
+// empty path: a database that is already there), with its database in a
+// file the test may inspect.
 class CourseServerProcess {
  public:
   CourseServerProcess(const std::filesystem::path& seed, const std::filesystem::path& db,
