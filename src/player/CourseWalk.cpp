@@ -11,6 +11,7 @@
 
 #include "base/Text1252.h"
 #include "document/Interactivity.h"
+#include "platform/Clock.h"
 
 namespace lectorio::player {
 
@@ -22,6 +23,8 @@ constexpr int kMaxIdleSteps = 120;
 // The actions the walk makes on one task before it stands in for it (a
 // task done by one action takes one; two boxes take two).
 constexpr int kMaxActions = 6;
+// A task that goes on by itself may take this long before the walk gives up.
+constexpr std::int64_t kMaxBusyMilliseconds = 60000;
 
 // The walk's learner: mouse input at a point of the scene area, through the
 // window, reaches the control that lies there; keys and text go to the
@@ -68,6 +71,7 @@ CourseWalk::CourseWalk(catalogue::TfrmLectorio& catalogue, PlayerLessonViewer& v
     actions_ = 0;
     shots_ = 0;
     idleSteps_ = 0;
+    busySince_ = -1;
   };
 }
 
@@ -132,6 +136,7 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
     idleSteps_ = 0;
     actions_ = 0;
     shots_ = 0;
+    busySince_ = -1;
     ++run_.scenesShown;
     Save(w, QStringLiteral("leccion%1-escena%2.png").arg(next_).arg(w.fSceneIndex + 1, 2, 10, QLatin1Char('0')));
     return;
@@ -147,10 +152,17 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
   const bool pendingTask = task && !task->WithoutTask() && !w.TaskDone() && doneFor_ != seenStarts_;
   if (pendingTask && task->Busy()) {
     // the task shows what the last action did and goes on by itself (a
-    // question's verdict): the next action may take as many again
+    // question's verdict): the next action may take as many again; the
+    // wait is measured on the clock, whatever the step
     actions_ = 0;
-    if (++idleSteps_ > kMaxIdleSteps) StopStuck(w);
-  } else if (pendingTask && !(lastScene && w.fCompleted)) {
+    idleSteps_ = 0;
+    const std::int64_t now = platform::TheClock().TickCount();
+    if (busySince_ < 0) busySince_ = now;
+    if (now - busySince_ > kMaxBusyMilliseconds) StopStuck(w);
+    return;
+  }
+  busySince_ = -1;
+  if (pendingTask && !(lastScene && w.fCompleted)) {
     // as a learner would: the right action at the task's own controls; the
     // kinds that cannot be done that way yet are announced done
     WalkLearner learner(w);

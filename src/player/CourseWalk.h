@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
 #include <ostream>
 #include <vector>
 
@@ -64,6 +65,7 @@ class CourseWalk : public QObject {
   int doneFor_ = -1;     // the scene start whose task was solved or announced done
   int actions_ = 0;      // actions made on the task since it last went on by itself
   int shots_ = 0;        // pictures of the learner's steps in the scene shown
+  std::int64_t busySince_ = -1;  // when the task began going on by itself (-1: it does not)
   int idleSteps_ = 0;    // steps without anything to do in the same scene
   bool failed_ = false;
   bool finished_ = false;

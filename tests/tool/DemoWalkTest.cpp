@@ -54,7 +54,7 @@ TEST_F(DemoWalk, PlaysEveryLessonFromStartToEnd) {
        3, 2},
       {"Escribir y corregir texto: 2 escenas mostradas, 2 tareas resueltas, 0 tareas dadas por hechas, completada\n",
        2, 3},
-      {"Tablas y listas: 3 escenas mostradas, 0 tareas resueltas, 2 tareas dadas por hechas, completada\n", 3, 4},
+      {"Tablas y listas: 3 escenas mostradas, 1 tareas resueltas, 1 tareas dadas por hechas, completada\n", 3, 4},
       {"Practicar las tareas: 13 escenas mostradas, 11 tareas resueltas, 0 tareas dadas por hechas, completada\n", 13,
        5},
   };
@@ -70,6 +70,12 @@ TEST_F(DemoWalk, PlaysEveryLessonFromStartToEnd) {
   // the typing exercise a word a step, the form a field a step
   for (const char* step : {"leccion3-escena01-paso1.png", "leccion3-escena02-paso1.png", "leccion3-escena02-paso3.png"})
     EXPECT_FALSE(QImage(QString::fromStdString((shots() / step).string())).isNull()) << step;
+  // the four lesson questions of lesson 4, an answer a step (each verdict
+  // shows five seconds before the next question)
+  for (int step = 1; step <= 4; ++step)
+    EXPECT_FALSE(QImage(QString::fromStdString((shots() / ("leccion4-escena01-paso" + std::to_string(step) + ".png")).string()))
+                     .isNull())
+        << step;
   // the screen task of lesson 5, three levels deep: the menu, the entry on
   // the way and the option, each step pictured
   for (int step = 1; step <= 3; ++step)
