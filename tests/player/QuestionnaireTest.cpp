@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QWheelEvent>
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QTest>
 
@@ -78,6 +79,35 @@ TEST_F(LessonQuestion, AnAnswerIsJudgedOnTheSpotAndTheLastOneCompletesTheScene) 
   clock_.Advance(1000);
   Pump();
   EXPECT_EQ(viewer_->fSceneIndex, 1);
+}
+
+TEST_F(LessonQuestion, TheWheelScrollsAnEvaluativeQuestionnaireAsTheArrowsDo) {
+  TEscena& s = AddScene();
+  auto q = std::make_unique<interactivity::TQuestionsInteractivity>();
+  q->Evaluative = true;
+  for (int i = 0; i < 8; ++i) {
+    auto& question = q->AddQuestion();
+    question.QuestionText = "Pregunta";
+    for (const char* a : {"uno", "dos", "tres"}) question.AddAnswer(a, false);
+  }
+  s.Interactivity = std::move(q);
+  Open();
+  tasks::TQuestionsPanel& panel = *QuestionsOf(*viewer_).Panel();
+  ASSERT_TRUE(panel.ScrollBar()->isVisible());
+  const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+    const QPointF at(300, 300);
+    QWheelEvent turn(at, viewer_->pnlCurso->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewer_->pnlCurso, &turn);
+  };
+  wheel(-120, Qt::NoModifier);  // down
+  wheel(-120, Qt::NoModifier);
+  EXPECT_EQ(panel.ScrollBar()->value(), 60);
+  wheel(120, Qt::NoModifier);
+  EXPECT_EQ(panel.ScrollBar()->value(), 30);
+  wheel(-120, Qt::ControlModifier);  // with a modifier held, nothing
+  EXPECT_EQ(panel.ScrollBar()->value(), 30);
+  EXPECT_EQ(panel.InnerPanel()->y(), -30);
 }
 
 // --- evaluative questionnaires on the course server ---
