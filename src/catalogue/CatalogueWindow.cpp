@@ -13,6 +13,8 @@
 #include "base/Text1252.h"
 #include "catalogue/LoadingWindow.h"
 #include "catalogue/Pictures.h"
+#include "catalogue/QuestionnaireLesson.h"
+#include "catalogue/ServerCatalogue.h"
 #include "catalogue/ResampleBilinear.h"
 #include "document/Lesson.h"
 #include "platform/Application.h"
@@ -211,8 +213,45 @@ void TfrmLectorio::FormShow() {
   move(parentWidget() ? pos() : QPoint(0, 0));
   if (fShownOnce) return;
   fShownOnce = true;
-  // Courses that use the server fetch their evaluative questionnaires here
-  // (with the server-linked catalogue).
+  // Courses that use the server fetch their evaluative questionnaires now.
+  if (CurrentCourse && CurrentCourse->UsesServer) {
+    Contenidos->setUpdatesEnabled(false);
+    FetchChapterQuestionnaires();
+    Contenidos->setUpdatesEnabled(true);
+  }
+}
+
+void TfrmLectorio::ApplyServerState(std::unique_ptr<MemTable> lessonStates,
+                                    std::unique_ptr<MemTable> chapterQuestionnaires) {
+  fLessonStates = std::move(lessonStates);
+  fChapterQuestionnaires = std::move(chapterQuestionnaires);
+  if (fLessonStates) {
+    ApplyLessonStates(tree_, *fLessonStates);
+  } else {
+    // no table of states: every lesson is shown as not started
+    MemTable none;
+    ApplyLessonStates(tree_, none);
+  }
+  for (CatalogueNode* node : tree_.AllNodes())
+    if (node->ObjectAs<TLeccion>()) RefreshNodePicture(node);
+  if (fChapterQuestionnaires) ShowAddedNodes(AddLoginQuestionnaires(tree_, *fChapterQuestionnaires));
+}
+
+void TfrmLectorio::FetchChapterQuestionnaires() {
+  if (!CurrentCourse) return;
+  QuestionnairesResult listed = FetchQuestionnaires(SharedHttpClient(), CurrentCourse->BaseUrl);
+  if (!listed.carried || !listed.questionnaires) return;
+  ShowAddedNodes(AddListedQuestionnaires(tree_, *listed.questionnaires));
+}
+
+void TfrmLectorio::ShowAddedNodes(const std::vector<CatalogueNode*>& nodes) {
+  for (CatalogueNode* node : nodes) {
+    QTreeWidgetItem* parent = ItemOf(node->Parent());
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(Contenidos);
+    item->setText(0, FromStored(node->Caption));
+    item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node)));
+    RefreshNodePicture(node);
+  }
 }
 
 void TfrmLectorio::FormClose() {
@@ -288,7 +327,7 @@ void TfrmLectorio::btVisualizarClick() {
     // the selection changes
     enableAgain = PlayLesson(node);
   } else if (kind == NodeKinds::EvaluativeQuestionnaire) {
-    // fetched from the course server (with the server-linked catalogue)
+    PlayQuestionnaire(node);
   } else if (kind == NodeKinds::Material) {
     OpenMaterial(node);
   } else if (kind > 14) {
@@ -346,6 +385,47 @@ bool TfrmLectorio::PlayLesson(CatalogueNode* node) {
   QCoreApplication::sendPostedEvents(this, HideRequest);
   window()->show();
   return true;
+}
+
+void TfrmLectorio::PlayQuestionnaire(CatalogueNode* node) {
+  auto* entry = node->ObjectAs<TCuestionarioEvaluativo>();
+  if (!entry || !CurrentCourse) return;
+  ShowLoading();
+  QuestionnaireResult drawn =
+      FetchQuestionnaire(SharedHttpClient(), CurrentCourse->BaseUrl, entry->EvaluationId, entry->QuestionQuota);
+  if (!drawn.carried || drawn.dataSetCount == 0 || !drawn.questions) {
+    if (loading_) loading_->hide();
+    CloseLoading();
+    platform::ShowErrorBox("El cuestionario no se encuentra disponible.\r" + Win1252ToUtf8(drawn.errorMessage));
+    platform::BringToFront(window());
+    return;
+  }
+  if (loading_) loading_->repaint();
+  QuestionnaireDocument document;
+  try {
+    const CatalogueNode* chapter = node->Parent();
+    document = BuildQuestionnaireLesson(*drawn.questions, drawn.answers.get(), drawn.evaluationId,
+                                        chapter ? chapter->Caption : std::string(), fQuestionnaireBackdrop,
+                                        [this] {
+                                          if (loading_) loading_->repaint();
+                                        });
+  } catch (const LectorioError&) {
+    // a question that cannot be shown (its picture is no JPEG): the
+    // questionnaire is not played, and the failure goes to the top-level
+    // handler
+    CloseLoading();
+    platform::Application::ReportException(std::current_exception());
+    return;
+  }
+  if (loading_) loading_->hide();
+  QCoreApplication::postEvent(this, new QEvent(HideRequest));
+  // no lesson reports are made for a questionnaire: it stores its own result
+  if (viewer_) viewer_->ViewLesson(*document.lesson, 0, true, std::string(), entry->ModuleId);
+  document = {};
+  QCoreApplication::sendPostedEvents(this, HideRequest);
+  CloseLoading();
+  window()->show();
+  platform::BringToFront(window());
 }
 
 void TfrmLectorio::OpenMaterial(CatalogueNode* node) {

@@ -12,6 +12,7 @@
 #include "catalogue/CatalogueTree.h"
 #include "catalogue/CourseIndex.h"
 #include "catalogue/ShellExt.h"
+#include "server/MemTable.h"
 
 namespace lectorio::document {
 class TLeccion;
@@ -87,6 +88,19 @@ class TfrmLectorio : public QWidget {
   int fSavedScreenHeight = 0;
   bool fShownOnce = false;
 
+  // After a login by message: the lesson states and chapter questionnaires
+  // of its answer (the window keeps them), applied to the tree.
+  void ApplyServerState(std::unique_ptr<MemTable> lessonStates, std::unique_ptr<MemTable> chapterQuestionnaires);
+  // The questionnaires of the chapters, asked of the server on the first
+  // showing of a course that uses it; nothing is said when it fails.
+  void FetchChapterQuestionnaires();
+  // Server data the window keeps: the two tables of the login answer, and
+  // the backdrop of every evaluative questionnaire (empty until the login
+  // window fills it).
+  std::unique_ptr<MemTable> fLessonStates;
+  std::unique_ptr<MemTable> fChapterQuestionnaires;
+  Picture fQuestionnaireBackdrop;
+
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,6 +110,11 @@ class TfrmLectorio : public QWidget {
  private:
   // False when the lesson archive failed to read.
   bool PlayLesson(CatalogueNode* node);
+  // Fetches the questions of an evaluative questionnaire node and plays
+  // them as a one-scene lesson.
+  void PlayQuestionnaire(CatalogueNode* node);
+  // Items for nodes added to the tree after it was shown.
+  void ShowAddedNodes(const std::vector<CatalogueNode*>& nodes);
   void OpenMaterial(CatalogueNode* node);
   void OpenExternal(CatalogueNode* node);
   void ShowLoading();

@@ -1,5 +1,7 @@
 #include "platform/Application.h"
 
+#include <QWidget>
+
 #include "platform/MessageBoxes.h"
 
 namespace lectorio::platform {
@@ -27,6 +29,10 @@ void Application::ReportException(std::exception_ptr error) {
   } catch (...) {
     ShowErrorBox(std::string("Error desconocido."));
   }
+}
+
+void BringToFront(QWidget* window) {
+  if (window && QGuiApplication::platformName() != QLatin1String("offscreen")) window->raise();
 }
 
 }  // namespace lectorio::platform

@@ -15,4 +15,8 @@ class Application : public QApplication {
   static void ReportException(std::exception_ptr error);
 };
 
+// Brings a top-level window to the front (nothing to do without a window
+// system, where asking only makes noise).
+void BringToFront(QWidget* window);
+
 }  // namespace lectorio::platform

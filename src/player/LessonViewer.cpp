@@ -17,7 +17,11 @@
 
 #include "base/Text1252.h"
 #include "catalogue/CourseModel.h"
+#include "interactivity/QuestionKinds.h"
+#include "server/HttpClient.h"
+#include "server/ServerCommands.h"
 #include "interactivity/KeyNames.h"
+#include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/Keys.h"
 #include "platform/TempFiles.h"
@@ -302,7 +306,7 @@ void TfrmLessonViewer::ShowScene() {
   fWrongActions = 0;
   if (start.timeLimit && fScene.TimeLimit > 0) StartTimeLimit(DateTimeToMilliseconds(fScene.TimeLimit));
   // re-assert the stay-on-top state (nothing to do without a window system)
-  if (QGuiApplication::platformName() != QLatin1String("offscreen")) window()->raise();
+  platform::BringToFront(window());
   Post(msgStartScene);
 }
 
@@ -819,9 +823,28 @@ QString TfrmLessonViewer::NewTempFile(const QString& extension) {
   return name;
 }
 
+namespace {
+
+// A questionnaire graded and stored on the server reports no viewing.
+bool IsEvaluative(const TEscena& scene) {
+  auto* questions = dynamic_cast<const interactivity::TQuestionsInteractivity*>(scene.Interactivity.get());
+  return questions && questions->Evaluative;
+}
+
+}  // namespace
+
 catalogue::LessonViewOutcome PlayerLessonViewer::ViewLesson(TLeccion& lesson, int startScene, bool showVoiceButton,
-                                                            const std::string&, const std::string&) {
+                                                            const std::string& lessonId, const std::string& moduleId) {
   auto* viewer = new TfrmLessonViewer(lesson, startScene, showVoiceButton);
+  // A tracked course reports each viewing: its start now, its end and the
+  // scenes seen when the window has closed.
+  const catalogue::TCurso* course = catalogue::CurrentCourse.get();
+  const bool tracked = course && course->ServerTracking;
+  std::string viewingId;
+  if (tracked && !IsEvaluative(viewer->CurrentScene())) {
+    THttpClient& client = SharedHttpClient();
+    viewingId = StartLesson(client, course->BaseUrl, client.LearnerId, lessonId, moduleId).viewingId;
+  }
   viewer->PrepareWindow();
   platform::StageWindow window(viewer);
   window.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -835,6 +858,17 @@ catalogue::LessonViewOutcome PlayerLessonViewer::ViewLesson(TLeccion& lesson, in
   // first (refused while Salir is disabled)
   while (window.isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
   catalogue::LessonViewOutcome outcome{viewer->fCompleted, viewer->fLastSceneReached};
+  if (tracked && !IsEvaluative(viewer->CurrentScene())) {
+    THttpClient& client = SharedHttpClient();
+    const ServerReply end = EndLesson(client, course->BaseUrl, viewingId, viewer->fCompleted,
+                                      viewer->fFirstSceneShown, viewer->fLastSceneReached);
+    // the learner hears of a viewing the server did not keep (a session
+    // that expired, a server that went away): the catalogue still shows it
+    if (!end.carried) {
+      std::string why = Win1252ToUtf8(end.errorMessage);
+      platform::ShowErrorBox(std::string(kViewingNotStored) + (why.empty() ? std::string() : "\r" + why));
+    }
+  }
   return outcome;
 }
 
