@@ -55,10 +55,11 @@ void ShadowLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setFont(font());
   QRect r = contentsRect();
+  const int flags = static_cast<int>(alignment()) | (showMnemonic ? Qt::TextShowMnemonic : 0);
   p.setPen(shadowColor);
-  p.drawText(r.translated(shadowOffset, shadowOffset), static_cast<int>(alignment()), text());
+  p.drawText(r.translated(shadowOffset, shadowOffset), flags, text());
   p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(r, static_cast<int>(alignment()), text());
+  p.drawText(r, flags, text());
 }
 
 TfrmLectorio::TfrmLectorio(const QString& courseDir, LessonViewer* viewer, QWidget* parent)
@@ -189,24 +190,7 @@ void TfrmLectorio::SetBackground(const Picture& picture) {
     platform::ShowErrorBox(e.Message());
     return;
   }
-  if (pixels.width == 800 && pixels.height == 600) {
-    QImage image(pixels.pixels.data(), 800, 600, 800 * 4, QImage::Format_RGBA8888);
-    imgLogo->setPixmap(QPixmap::fromImage(image.copy()));
-    return;
-  }
-  Bitmap24 source(pixels.width, pixels.height);
-  for (int y = 0; y < pixels.height; ++y)
-    for (int x = 0; x < pixels.width; ++x) {
-      const std::uint8_t* s = pixels.PixelAt(x, y);
-      std::uint8_t* d = source.Pixel(x, y);
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-    }
-  Bitmap24 target(800, 600);
-  ResampleBilinear(source, target);
-  QImage image(target.bgr.data(), 800, 600, 800 * 3, QImage::Format_BGR888);
-  imgLogo->setPixmap(QPixmap::fromImage(image.copy()));
+  imgLogo->setPixmap(QPixmap::fromImage(FittedBackground(pixels, 800, 600)));
 }
 
 void TfrmLectorio::FormShow() {

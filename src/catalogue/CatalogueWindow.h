@@ -36,13 +36,15 @@ class LessonViewer {
                                        const std::string& lessonId, const std::string& moduleId) = 0;
 };
 
-// The label of the title: the text drawn a second time, 3 pixels down and to
-// the right, in the shadow colour, behind the text.
+// A transparent label whose text is drawn a second time, some pixels down and
+// to the right in the shadow colour, behind the text (the catalogue's title,
+// the login window's labels, whose "&" marks the mnemonic).
 class ShadowLabel : public QLabel {
  public:
   using QLabel::QLabel;
   QColor shadowColor = QColor(0xDF, 0xEB, 0xF9);
   int shadowOffset = 3;
+  bool showMnemonic = false;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

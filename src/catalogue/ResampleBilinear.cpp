@@ -33,4 +33,22 @@ void ResampleBilinear(const Bitmap24& src, Bitmap24& dst) {
   }
 }
 
+QImage FittedBackground(const RgbaImage& pixels, int width, int height) {
+  if (pixels.Empty()) return {};
+  if (pixels.width == width && pixels.height == height)
+    return QImage(pixels.pixels.data(), width, height, width * 4, QImage::Format_RGBA8888).copy();
+  Bitmap24 source(pixels.width, pixels.height);
+  for (int y = 0; y < pixels.height; ++y)
+    for (int x = 0; x < pixels.width; ++x) {
+      const std::uint8_t* s = pixels.PixelAt(x, y);
+      std::uint8_t* d = source.Pixel(x, y);
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+    }
+  Bitmap24 target(width, height);
+  ResampleBilinear(source, target);
+  return QImage(target.bgr.data(), width, height, width * 3, QImage::Format_BGR888).copy();
+}
+
 }  // namespace lectorio::catalogue

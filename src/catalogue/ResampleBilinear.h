@@ -1,8 +1,11 @@
 #pragma once
 // Bilinear resampling of 24-bit bitmaps in 15-bit fixed point, as the
 // catalogue and login windows scale their backgrounds.
+#include <QImage>
 #include <cstdint>
 #include <vector>
+
+#include "base/Picture.h"
 
 namespace lectorio::catalogue {
 
@@ -23,5 +26,9 @@ struct Bitmap24 {
 // come from (size - 1), so the last source row and column are approached but
 // never sampled alone. An empty source or target leaves the target as it is.
 void ResampleBilinear(const Bitmap24& source, Bitmap24& target);
+
+// A window's background from a decoded picture: the picture itself when it
+// has the window's size, else the picture resampled to it as above.
+QImage FittedBackground(const RgbaImage& pixels, int width, int height);
 
 }  // namespace lectorio::catalogue

@@ -7,6 +7,8 @@
 // which hands it to whatever control lies under the point.
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QTest>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include "base/Text1252.h"
@@ -20,9 +22,6 @@ namespace {
 // A scene waits for the learner this many steps at most before the walk
 // gives up on it (a timed scene waits on its own clock meanwhile).
 constexpr int kMaxIdleSteps = 120;
-// The actions the walk makes on one task before it stands in for it (a
-// task done by one action takes one; two boxes take two).
-constexpr int kMaxActions = 6;
 // A task that goes on by itself may take this long before the walk gives up.
 constexpr std::int64_t kMaxBusyMilliseconds = 60000;
 
@@ -57,7 +56,44 @@ class WalkLearner : public tasks::Learner {
   TfrmLessonViewer& w_;
 };
 
+// Types a text into a field a character at a time, each as the key event
+// that carries it.
+void TypeInto(QWidget* field, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &press);
+    QApplication::sendEvent(field, &release);
+  }
+}
+
 }  // namespace
+
+void SignInForWalk(catalogue::TfrmLectoriologin& login, std::ostream& out) {
+  QPointer<catalogue::TfrmLectoriologin> window(&login);
+  QTimer::singleShot(0, &login, [window, &out] {
+    if (!window) return;
+    const QString user = qEnvironmentVariable("LECTORIO_WALK_USER");
+    const QString password = qEnvironmentVariable("LECTORIO_WALK_PASSWORD");
+    if (user.isEmpty()) {
+      out << "  ingreso: falta LECTORIO_WALK_USER\n" << std::flush;
+      QTest::mouseClick(window->btSalir, Qt::LeftButton);
+      return;
+    }
+    QTest::mouseClick(window->edtUsuario, Qt::LeftButton);
+    TypeInto(window->edtUsuario, user);
+    QTest::mouseClick(window->edtPassword, Qt::LeftButton);
+    TypeInto(window->edtPassword, password);
+    out << "  ingreso: " << user.toStdString() << "\n" << std::flush;
+    QTest::mouseClick(window->btIngresar, Qt::LeftButton);
+    // the check has run (the server asked meanwhile); refused, the walk leaves
+    if (window && window->isVisible() && !window->fAccepted) {
+      out << "  ingreso rechazado\n" << std::flush;
+      if (window->btSalir->isEnabled()) QTest::mouseClick(window->btSalir, Qt::LeftButton);
+      else window->close();
+    }
+  });
+}
 
 CourseWalk::CourseWalk(catalogue::TfrmLectorio& catalogue, PlayerLessonViewer& viewer, QString shotDir, int stepMs,
                        std::ostream& out)
@@ -76,8 +112,10 @@ CourseWalk::CourseWalk(catalogue::TfrmLectorio& catalogue, PlayerLessonViewer& v
 }
 
 void CourseWalk::Start() {
+  // the lessons, and the evaluative questionnaires a course server added
   for (catalogue::CatalogueNode* node : catalogue_.Tree().AllNodes())
-    if (node->NodeKind >= catalogue::NodeKinds::Lesson && node->NodeKind <= catalogue::NodeKinds::LessonCompleted)
+    if ((node->NodeKind >= catalogue::NodeKinds::Lesson && node->NodeKind <= catalogue::NodeKinds::LessonCompleted) ||
+        node->NodeKind == catalogue::NodeKinds::EvaluativeQuestionnaire)
       lessons_.push_back(node);
   if (!shotDir_.isEmpty()) QDir().mkpath(shotDir_);
   out_ << "Recorrido del curso: " << lessons_.size() << " lecciones\n" << std::flush;
@@ -102,6 +140,8 @@ void CourseWalk::StepCatalogue() {
   catalogue::CatalogueNode* node = lessons_[next_++];
   catalogue_.Contenidos->setCurrentItem(catalogue_.ItemOf(node));  // as a click on it would
   run_ = LessonRun{Win1252ToUtf8(node->Caption)};
+  if (node->NodeKind == catalogue::NodeKinds::EvaluativeQuestionnaire && node->Parent())
+    run_.title += " (" + Win1252ToUtf8(node->Parent()->Caption) + ")";
   window_ = nullptr;
   inLesson_ = true;
   // Visualizar returns when the lesson window has closed; the steps inside
@@ -149,6 +189,12 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
     doneFor_ = seenStarts_;
     ++run_.tasksSolved;
   }
+  if (task && task->Settled() && doneFor_ != seenStarts_) {
+    // a questionnaire graded and stored: done, the learner leaves by Salir
+    doneFor_ = seenStarts_;
+    ++run_.tasksSolved;
+    run_.settled = true;
+  }
   const bool pendingTask = task && !task->WithoutTask() && !w.TaskDone() && doneFor_ != seenStarts_;
   if (pendingTask && task->Busy()) {
     // the task shows what the last action did and goes on by itself (a
@@ -166,7 +212,7 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
     // as a learner would: the right action at the task's own controls; the
     // kinds that cannot be done that way yet are announced done
     WalkLearner learner(w);
-    if (actions_ >= kMaxActions || !task->ActAsLearner(learner)) {
+    if (actions_ >= task->LearnerActionsNeeded() || !task->ActAsLearner(learner)) {
       doneFor_ = seenStarts_;
       ++run_.tasksStoodIn;
       w.TaskSucceeded();
@@ -183,7 +229,7 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
   } else if (!lastScene && w.btSiguiente->isEnabled()) {
     w.btSiguiente->click();
   } else if (lastScene && !w.Waiting() && w.btSalir->isEnabled()) {
-    run_.completed = w.fCompleted;
+    run_.completed = w.fCompleted || run_.settled;
     w.btSalir->click();
   } else if (++idleSteps_ > kMaxIdleSteps) {
     StopStuck(w);

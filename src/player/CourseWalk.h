@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "catalogue/CatalogueWindow.h"
+#include "catalogue/LoginWindow.h"
 #include "player/LessonViewer.h"
 
 namespace lectorio::player {
@@ -42,6 +43,7 @@ class CourseWalk : public QObject {
     int tasksStoodIn = 0;
     bool completed = false;
     bool stuck = false;
+    bool settled = false;  // a questionnaire whose result the server stored
   };
   void Step();
   void StepCatalogue();
@@ -70,5 +72,11 @@ class CourseWalk : public QObject {
   bool failed_ = false;
   bool finished_ = false;
 };
+
+// The walk's sign-in: types the user and password of LECTORIO_WALK_USER and
+// LECTORIO_WALK_PASSWORD into the login window and presses Ingresar; when
+// they are missing, or the login is refused, it leaves by Salir (and says
+// so on `out`). The password is never printed.
+void SignInForWalk(catalogue::TfrmLectoriologin& login, std::ostream& out);
 
 }  // namespace lectorio::player

@@ -1,8 +1,10 @@
 #include "server/ProxySettings.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "base/Text1252.h"
 #include "server/ValueFormat.h"
@@ -64,6 +66,43 @@ ProxySettingValue ParseValue(const std::string& raw) {
     v.text = t;
   }
   return v;
+}
+
+// A yes/no value by its type, as ProxyEnable reads; `fallback` for a type
+// that says nothing.
+bool FlagOf(const ProxySettingValue& v, bool fallback) {
+  switch (v.kind) {
+    case ProxySettingValue::Kind::Text: {
+      std::string word = " " + LowerCase1252(v.text) + " ";
+      return std::string(" no false f none disabled 0 ").find(word) == std::string::npos;
+    }
+    case ProxySettingValue::Kind::Number:
+      return v.number != 0;
+    case ProxySettingValue::Kind::Binary:
+      return !v.binary.empty() && v.binary[0] != 0;
+    case ProxySettingValue::Kind::Other:
+      break;
+  }
+  return fallback;
+}
+
+// The name of a "Name=value" line in lower case; empty for blank, comment and
+// section lines and lines without "=".
+std::string LineName(const std::string& rawLine) {
+  std::string line = Trim(rawLine);
+  if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[') return {};
+  std::size_t eq = line.find('=');
+  if (eq == std::string::npos) return {};
+  return LowerCase1252(Trim(line.substr(0, eq)));
+}
+
+std::string ReadWholeFile(const std::string& path, bool& readable) {
+  std::ifstream in(path, std::ios::binary);
+  readable = static_cast<bool>(in);
+  if (!in) return {};
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::string EnvironmentValue(const char* name) {
@@ -173,6 +212,81 @@ ProxySettingValues LoadProxySettingValues() {
     if (!server.empty()) values.proxyServer = ProxySettingValue{ProxySettingValue::Kind::Text, server, 0, {}};
   }
   return values;
+}
+
+ProxyLogin ParseProxyLoginText(const std::string& text) {
+  ProxyLogin out;
+  std::stringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string name = LineName(line);
+    if (name != "proxyuser" && name != "proxybasicauth") continue;
+    const ProxySettingValue value = ParseValue(Trim(line.substr(line.find('=') + 1)));
+    if (name == "proxyuser")
+      out.user = value.kind == ProxySettingValue::Kind::Text ? value.text : std::string();
+    else
+      out.basicAuth = FlagOf(value, out.basicAuth);
+  }
+  return out;
+}
+
+std::string ReplaceProxyLoginText(const std::string& text, const ProxyLogin& login) {
+  std::string out;
+  std::stringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string name = LineName(line);
+    if (name == "proxyuser" || name == "proxybasicauth") continue;
+    out += line;
+    out += '\n';
+  }
+  std::string user;
+  for (char c : login.user)
+    if (c != '\r' && c != '\n' && c != '\0') user += c;
+  // Quoted, so that a name that reads like another type ("dword:1") or has
+  // blanks at its ends stays the same text.
+  out += "ProxyUser=\"" + user + "\"\n";
+  out += std::string("ProxyBasicAuth=dword:") + (login.basicAuth ? "00000001" : "00000000") + "\n";
+  return out;
+}
+
+ProxyLogin LoadProxyLogin() {
+  const std::string path = ProxySettingsPath();
+  if (path.empty()) return {};
+  bool readable = false;
+  return ParseProxyLoginText(ReadWholeFile(path, readable));
+}
+
+bool SaveProxyLogin(const ProxyLogin& login) {
+  const std::string path = ProxySettingsPath();
+  if (path.empty()) return false;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path target(path);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
+  bool readable = false;
+  const std::string before = ReadWholeFile(path, readable);
+  if (!readable && fs::exists(target, error)) return false;  // there, but not ours to rewrite
+  const std::string text = ReplaceProxyLoginText(before, login);
+  // Written aside and then put in place, so that a failed write never leaves
+  // half a file.
+  const fs::path aside = fs::path(path + ".new");
+  {
+    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+      fs::remove(aside, error);
+      return false;
+    }
+  }
+  fs::rename(aside, target, error);
+  if (error) {
+    fs::remove(aside, error);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace lectorio

@@ -59,4 +59,30 @@ ProxySettingValues LoadProxySettingValues();
 // "http://user:pw@host:3128/" -> "host:3128"; empty when there is no host.
 std::string ProxyServerFromUrl(const std::string& url);
 
+// What the login window remembers of the proxy from one run to the next, kept
+// in the same file next to the values above:
+//
+//   ProxyUser="ana"                 the proxy user name, a text
+//   ProxyBasicAuth=dword:00000001   whether the proxy asks for basic
+//                                   authentication (read by its type, as
+//                                   ProxyEnable is)
+//
+// The proxy password is never stored: the learner types it every time. The
+// file is UTF-8 text, so the user name is UTF-8 here.
+struct ProxyLogin {
+  std::string user;
+  bool basicAuth = true;  // when the file does not say
+};
+// The two values in the settings file's text (defaults for the missing ones).
+ProxyLogin ParseProxyLoginText(const std::string& text);
+// The file's text with the two values replaced: earlier lines naming them are
+// dropped, every other line stays as it was, and the values are added at the
+// end. Line breaks in the user name are dropped.
+std::string ReplaceProxyLoginText(const std::string& text, const ProxyLogin& login);
+// Reads the file in use (missing or unreadable: the defaults).
+ProxyLogin LoadProxyLogin();
+// Stores the two values in the file in use, creating it (and its folder) when
+// missing. False when there is no file location or it cannot be written.
+bool SaveProxyLogin(const ProxyLogin& login);
+
 }  // namespace lectorio

@@ -112,6 +112,13 @@ void QuestionsTask::Evaluate() {
   evaluating_ = false;
 }
 
+int QuestionsTask::LearnerActionsNeeded() const {
+  if (!panel_) return 1;
+  int actions = 2;
+  for (const TQuestionPanel* p : panel_->QuestionPanels()) actions += p->AnswerControls().size() + 1;
+  return actions + panel_->InnerPanel()->height() / 30 + 1;
+}
+
 bool QuestionsTask::ActAsLearner(Learner& learner) {
   if (!panel_) return false;
   QWidget* area = host_.SceneArea();

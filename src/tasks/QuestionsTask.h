@@ -33,7 +33,10 @@ class QuestionsTask : public SceneTask {
   // when none is marked right). Evaluative: the right boxes, a click in
   // the area, then "Evaluar".
   bool ActAsLearner(Learner& learner) override;
+  // An answer and a click a question, the scrolling on the way, Evaluar.
+  int LearnerActionsNeeded() const override;
   bool Busy() const override;
+  bool Settled() const override { return record_.Evaluative && stored_; }
 
   // The "Evaluar" button: grades every question, stores the result on the
   // server and shows the score (or the failure, and the button again).

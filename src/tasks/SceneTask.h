@@ -86,9 +86,15 @@ class SceneTask {
   // Performs the task as a learner would, through input events; false for a
   // kind that cannot be performed that way.
   virtual bool ActAsLearner(Learner& learner) { return false; }
+  // How many actions ActAsLearner may need, from the start or from the
+  // task's last going on by itself (a walk gives up after that many).
+  virtual int LearnerActionsNeeded() const { return 6; }
   // The task shows the outcome of the learner's last action and goes on by
   // itself on the clock; there is nothing for the learner to do meanwhile.
   virtual bool Busy() const { return false; }
+  // The task wants nothing more of the learner although it reports no
+  // completion (a questionnaire whose result is stored): Salir is next.
+  virtual bool Settled() const { return false; }
 
  protected:
   TaskHost& host_;

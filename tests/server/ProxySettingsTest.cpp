@@ -96,35 +96,7 @@ TEST(ProxySettingsFile, ProxyServerFromUrlKeepsHostAndPort) {
   EXPECT_EQ(ProxyServerFromUrl(""), "");
 }
 
-// Sets environment variables for one test and restores them.
-class EnvironmentScope {
- public:
-  void Set(const char* name, const std::string& value) {
-    Remember(name);
-    setenv(name, value.c_str(), 1);
-  }
-  void Unset(const char* name) {
-    Remember(name);
-    unsetenv(name);
-  }
-  ~EnvironmentScope() {
-    for (auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-
- private:
-  void Remember(const char* name) {
-    for (auto& s : saved_)
-      if (s.first == name) return;
-    const char* v = getenv(name);
-    saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using test::EnvironmentScope;
 
 TEST(ProxySettingsFile, TheClientReadsTheFileNamedByTheEnvironment) {
   test::ScratchDir dir;
@@ -184,6 +156,84 @@ TEST(ProxySettingsFile, DefaultLocationIsUnderTheConfigFolder) {
   env.Unset("XDG_CONFIG_HOME");
   env.Set("HOME", "/home/ana");
   EXPECT_EQ(ProxySettingsPath(), "/home/ana/.config/lectorio/proxy.ini");
+}
+
+// --- what the login window remembers of the proxy ---
+
+TEST(ProxyLoginSettings, ReadByTheirTypes) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::string user;
+    bool basicAuth;
+  };
+  const Case cases[] = {
+      {"nothing stored", "ProxyServer=p:8080\n", "", true},
+      {"quoted name, auth off", "ProxyUser=\"ana\"\nProxyBasicAuth=dword:00000000\n", "ana", false},
+      {"bare name, auth on", "proxyuser = ana \nPROXYBASICAUTH=dword:00000001\n", "ana", true},
+      {"quotes keep the blanks and a name like a number", "ProxyUser=\" dword:1 \"\n", " dword:1 ", true},
+      {"auth as text", "ProxyBasicAuth=no\n", "", false},
+      {"auth as binary", "ProxyBasicAuth=hex:00\n", "", false},
+      {"auth of another type keeps the default", "ProxyBasicAuth=hex(b):00\n", "", true},
+      {"a name stored as a number is no name", "ProxyUser=dword:00000005\n", "", true},
+      {"a later line wins", "ProxyUser=\"ana\"\nProxyUser=\"luis\"\n", "luis", true},
+      {"comments are not values", "; ProxyUser=\"ana\"\n# ProxyBasicAuth=dword:0\n", "", true},
+  };
+  for (const Case& c : cases) {
+    ProxyLogin login = ParseProxyLoginText(c.text);
+    EXPECT_EQ(login.user, c.user) << c.name;
+    EXPECT_EQ(login.basicAuth, c.basicAuth) << c.name;
+  }
+  // The proxy's own values are not disturbed by the new ones.
+  ProxySettingValues v = ParseProxySettingsText("ProxyServer=p:3128\nProxyUser=\"ana\"\nProxyBasicAuth=dword:0\n");
+  EXPECT_EQ(ApplyProxyRules(v).host, "p");
+  EXPECT_TRUE(ApplyProxyRules(v).useProxy);
+}
+
+TEST(ProxyLoginSettings, ReplacingKeepsTheOtherLines) {
+  const std::string before =
+      "[Internet Settings]\r\nProxyServer=proxy.local:8080\r\n; ProxyUser=\"comentario\"\nproxyuser=\"viejo\"\n"
+      "ProxyEnable=dword:00000001";
+  const std::string after = ReplaceProxyLoginText(before, ProxyLogin{"Ñoño\r\nProxyBasicAuth=dword:1", false});
+  EXPECT_EQ(after,
+            "[Internet Settings]\r\nProxyServer=proxy.local:8080\r\n; ProxyUser=\"comentario\"\n"
+            "ProxyEnable=dword:00000001\n"
+            "ProxyUser=\"ÑoñoProxyBasicAuth=dword:1\"\nProxyBasicAuth=dword:00000000\n");
+  ProxyLogin read = ParseProxyLoginText(after);
+  EXPECT_EQ(read.user, "ÑoñoProxyBasicAuth=dword:1");
+  EXPECT_FALSE(read.basicAuth);
+  EXPECT_EQ(ReplaceProxyLoginText("", ProxyLogin{"ana", true}), "ProxyUser=\"ana\"\nProxyBasicAuth=dword:00000001\n");
+}
+
+TEST(ProxyLoginSettings, SavedIntoTheFileInUseAndReadBack) {
+  test::ScratchDir dir;
+  EnvironmentScope env;
+  env.Unset("http_proxy");
+  env.Unset("HTTP_PROXY");
+  // A file that is not there yet, in a folder that is not there either.
+  const std::filesystem::path path = dir / "config" / "lectorio" / "proxy.ini";
+  env.Set("LECTORIO_PROXY_SETTINGS", path.string());
+  EXPECT_EQ(LoadProxyLogin().user, "");
+  EXPECT_TRUE(LoadProxyLogin().basicAuth);
+  ASSERT_TRUE(SaveProxyLogin(ProxyLogin{"ana", false}));
+  EXPECT_EQ(LoadProxyLogin().user, "ana");
+  EXPECT_FALSE(LoadProxyLogin().basicAuth);
+
+  // Saving again replaces the values and keeps what else the file says.
+  test::WriteFileText(path, "ProxyServer=proxy.local:8080\nProxyUser=\"ana\"\n");
+  ASSERT_TRUE(SaveProxyLogin(ProxyLogin{"luis", true}));
+  const Bytes bytes = test::ReadFileBytes(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            "ProxyServer=proxy.local:8080\nProxyUser=\"luis\"\nProxyBasicAuth=dword:00000001\n");
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
+  THttpClient client;
+  EXPECT_EQ(client.ProxyHost, "proxy.local");
+  EXPECT_TRUE(client.UseProxy);
+
+  // A place where no file can be made.
+  test::WriteFileText(dir / "plain", "x");
+  env.Set("LECTORIO_PROXY_SETTINGS", (dir / "plain" / "proxy.ini").string());
+  EXPECT_FALSE(SaveProxyLogin(ProxyLogin{"ana", true}));
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #pragma once
 // Helpers shared by the test suites: byte fixtures written as hex, a scratch
 // folder per test, running a command line.
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/MemoryStream.h"
 
@@ -44,5 +48,35 @@ bool HaveFfmpeg();
 // Makes the media file `out` with ffmpeg from the given inputs and codec
 // options (quietly, overwriting).
 CommandResult RunFfmpeg(const std::filesystem::path& out, const std::string& inputsAndCodecs);
+
+// Sets environment variables for one test and restores them when it goes.
+class EnvironmentScope {
+ public:
+  void Set(const char* name, const std::string& value) {
+    Remember(name);
+    setenv(name, value.c_str(), 1);
+  }
+  void Unset(const char* name) {
+    Remember(name);
+    unsetenv(name);
+  }
+  ~EnvironmentScope() {
+    for (auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  void Remember(const char* name) {
+    for (auto& s : saved_)
+      if (s.first == name) return;
+    const char* v = getenv(name);
+    saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 }  // namespace lectorio::test

@@ -11,6 +11,7 @@
 
 #include "base/Text1252.h"
 #include "catalogue/CatalogueWindow.h"
+#include "catalogue/LoginWindow.h"
 #include "document/Lesson.h"
 #include "interactivity/InteractivityKinds.h"
 #include "platform/Application.h"
@@ -92,7 +93,25 @@ int main(int argc, char** argv) {
   lectorio::platform::SetMessageBoxParent(form);
   form->FormCreate();
 
-  // The sign-in of courses that ask for it comes with the login window.
+  // Courses that ask for it sign the learner in before the catalogue shows;
+  // a learner who gives up or runs out of attempts never sees it.
+  const lectorio::catalogue::TCurso& course = *lectorio::catalogue::CurrentCourse;
+  if (course.LocalUsers || course.UsesServer) {
+    std::function<void(lectorio::catalogue::TfrmLectoriologin&)> onShown;
+    if (walk) onShown = [](lectorio::catalogue::TfrmLectoriologin& login) { lectorio::player::SignInForWalk(login, std::cout); };
+    const bool accepted = lectorio::catalogue::RunLogin(
+        course,
+        [form] {
+          lectorio::TClientServerMessage& answer = lectorio::SharedHttpClient().Response;
+          form->ApplyServerState(answer.ExtractDataSet(1), answer.ExtractDataSet(2));
+        },
+        [form](const lectorio::Picture& backdrop) { form->fQuestionnaireBackdrop = backdrop; }, onShown);
+    if (!accepted) {
+      if (walk) std::cout << "Recorrido incompleto: no se ingresó al Lectorio\n";
+      lectorio::catalogue::CurrentCourse.reset();
+      return walk ? 1 : 0;
+    }
+  }
   const QSize before = lectorio::platform::CurrentDisplayMode();
   form->fSavedScreenWidth = before.width();
   form->fSavedScreenHeight = before.height();

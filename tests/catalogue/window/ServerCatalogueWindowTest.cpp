@@ -44,7 +44,12 @@ struct RecordingViewer : LessonViewer {
   std::vector<Played> played;
   LessonViewOutcome ViewLesson(document::TLeccion& lesson, int start, bool voice, const std::string& lessonId,
                                const std::string& moduleId) override {
-    Played p{lesson.Title, lessonId, moduleId, start, voice};
+    Played p;
+    p.title = lesson.Title;
+    p.lessonId = lessonId;
+    p.moduleId = moduleId;
+    p.startScene = start;
+    p.voice = voice;
     p.scenes = lesson.SceneCount();
     if (document::TEscena* s = lesson.SceneAt(0)) {
       p.maxAttempts = s->MaxAttempts;
