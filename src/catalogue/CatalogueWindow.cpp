@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoopLocker>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -345,6 +346,10 @@ bool TfrmLectorio::PlayLesson(CatalogueNode* node) {
     platform::Application::ReportException(std::current_exception());
     return false;
   }
+  // hidden while the lesson plays: no window is left on screen between the
+  // lesson window closing and this one coming back (the server reports run
+  // then, with the event loop turning), and the program must not end there
+  QEventLoopLocker stayAlive;
   QCoreApplication::postEvent(this, new QEvent(HideRequest));
   if (loading_) loading_->repaint();
   if (viewer_) {
@@ -402,6 +407,10 @@ void TfrmLectorio::PlayQuestionnaire(CatalogueNode* node) {
     return;
   }
   if (loading_) loading_->hide();
+  // hidden while the lesson plays: no window is left on screen between the
+  // lesson window closing and this one coming back (the server reports run
+  // then, with the event loop turning), and the program must not end there
+  QEventLoopLocker stayAlive;
   QCoreApplication::postEvent(this, new QEvent(HideRequest));
   // no lesson reports are made for a questionnaire: it stores its own result
   if (viewer_) viewer_->ViewLesson(*document.lesson, 0, true, std::string(), entry->ModuleId);

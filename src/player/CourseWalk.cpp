@@ -80,6 +80,15 @@ void SignInForWalk(catalogue::TfrmLectoriologin& login, std::ostream& out) {
       QTest::mouseClick(window->btSalir, Qt::LeftButton);
       return;
     }
+    if (window->pnlProxy->isVisible()) {
+      // the proxy asks for its own user (LECTORIO_WALK_PROXY_USER and
+      // LECTORIO_WALK_PROXY_PASSWORD)
+      window->edtProxyUser->clear();
+      QTest::mouseClick(window->edtProxyUser, Qt::LeftButton);
+      TypeInto(window->edtProxyUser, qEnvironmentVariable("LECTORIO_WALK_PROXY_USER"));
+      QTest::mouseClick(window->edtProxyPass, Qt::LeftButton);
+      TypeInto(window->edtProxyPass, qEnvironmentVariable("LECTORIO_WALK_PROXY_PASSWORD"));
+    }
     QTest::mouseClick(window->edtUsuario, Qt::LeftButton);
     TypeInto(window->edtUsuario, user);
     QTest::mouseClick(window->edtPassword, Qt::LeftButton);
@@ -118,6 +127,10 @@ void CourseWalk::Start() {
         node->NodeKind == catalogue::NodeKinds::EvaluativeQuestionnaire)
       lessons_.push_back(node);
   if (!shotDir_.isEmpty()) QDir().mkpath(shotDir_);
+  // the catalogue as the learner first sees it, its chapters opened (with a
+  // server, the lesson states and the questionnaires)
+  catalogue_.Contenidos->expandAll();
+  Save(catalogue_, QStringLiteral("catalogo-inicio.png"));
   out_ << "Recorrido del curso: " << lessons_.size() << " lecciones\n" << std::flush;
   timer_.start();
 }

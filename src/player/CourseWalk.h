@@ -74,7 +74,9 @@ class CourseWalk : public QObject {
 };
 
 // The walk's sign-in: types the user and password of LECTORIO_WALK_USER and
-// LECTORIO_WALK_PASSWORD into the login window and presses Ingresar; when
+// LECTORIO_WALK_PASSWORD into the login window (and, when the proxy panel
+// shows, LECTORIO_WALK_PROXY_USER and LECTORIO_WALK_PROXY_PASSWORD) and
+// presses Ingresar; when
 // they are missing, or the login is refused, it leaves by Salir (and says
 // so on `out`). The password is never printed.
 void SignInForWalk(catalogue::TfrmLectoriologin& login, std::ostream& out);

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The demo course with a course server: installs what is missing, builds,
+# starts lectorio-course-server with the demo's seed (learner "ana",
+# password "demo-2026"), packs the demo course as a tracked course pointing
+# at it and starts the player, which opens on the login window. Without a
+# display it runs under a virtual one: a screenshot of the login window
+# (out/tracked-login.png), then the course walk signs in as ana and plays
+# every lesson and both chapter questionnaires (pictures in out/tracked-walk,
+# the catalogue with the learner's lesson states first in catalogo-inicio.png),
+# and the progress the server stored is printed. The server ends with the
+# script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+BUILD_DIR="${LECTORIO_BUILD_DIR:-build}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target lectorio-tool lectorio lectorio-course-server
+
+OUT="$PWD/out/tracked"
+rm -rf "$OUT"
+mkdir -p "$OUT"
+SERVER_PID=
+XVFB_PID=
+PLAYER_PID=
+cleanup() {
+  [ -n "$PLAYER_PID" ] && kill "$PLAYER_PID" 2>/dev/null || true
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# The server on a free port of this machine; it prints where it listens.
+"$BUILD_DIR/src/app/course-server/lectorio-course-server" --port "${LECTORIO_DEMO_PORT:-0}" \
+  --seed examples/demo/server/seed.json --db "$OUT/course.db" >"$OUT/server.out" 2>"$OUT/server.err" &
+SERVER_PID=$!
+BASE_URL=
+for _ in $(seq 100); do
+  BASE_URL=$(sed -n 's/^lectorio-course-server: escuchando en \(http:.*\)$/\1/p' "$OUT/server.out")
+  [ -n "$BASE_URL" ] && break
+  kill -0 "$SERVER_PID" 2>/dev/null || { cat "$OUT/server.err" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$BASE_URL" ] || { echo "the course server did not start" >&2; exit 1; }
+echo "Course server: $BASE_URL (learner ana, password demo-2026)"
+
+COURSE_DIR="$OUT/course"
+python3 scripts/tracked-course.py "$BASE_URL" "$OUT/course.json"
+"$BUILD_DIR/src/app/tool/lectorio-tool" pack "$OUT/course.json" "$COURSE_DIR" >/dev/null
+echo "Tracked course packed in $COURSE_DIR"
+
+PLAYER="$BUILD_DIR/src/app/player/lectorio"
+if [ -n "${DISPLAY:-}" ] && [ -z "${LECTORIO_DEMO_SCREENSHOT:-}" ]; then
+  "$PLAYER" --course "$COURSE_DIR"
+  exit 0
+fi
+
+# No display: a virtual screen, the login window on it, its screenshot.
+XVFB_DISPLAY=":$(( 90 + RANDOM % 100 ))"
+Xvfb "$XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 50); do
+  DISPLAY="$XVFB_DISPLAY" xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+SHOT="$PWD/out/tracked-login.png"
+DISPLAY="$XVFB_DISPLAY" QT_QPA_PLATFORM=xcb "$PLAYER" --course "$COURSE_DIR" &
+PLAYER_PID=$!
+sleep "${LECTORIO_DEMO_WAIT:-3}"
+if ! kill -0 "$PLAYER_PID" 2>/dev/null; then
+  echo "the player ended before the screenshot" >&2
+  exit 1
+fi
+DISPLAY="$XVFB_DISPLAY" import -window root "$SHOT"
+echo "Screenshot of the login window: $SHOT"
+kill "$PLAYER_PID" 2>/dev/null || true
+wait "$PLAYER_PID" 2>/dev/null || true
+PLAYER_PID=
+
+# The walk signs in as ana and plays everything, the questionnaires too.
+WALK_DIR="$PWD/out/tracked-walk"
+rm -rf "$WALK_DIR"
+DISPLAY="$XVFB_DISPLAY" QT_QPA_PLATFORM=xcb LECTORIO_WALK_USER=ana LECTORIO_WALK_PASSWORD=demo-2026 \
+  timeout 600 "$PLAYER" --course "$COURSE_DIR" --walk "$WALK_DIR" --walk-step 300 \
+  2> >(grep -v -e '^ALSA lib' -e '^AL lib' -e 'Failed to connect' -e 'pa_context_connect' >&2)
+echo "Pictures of every scene: $WALK_DIR (the catalogue after the login: $WALK_DIR/catalogo-inicio.png)"
+echo
+echo "What the server stored:"
+python3 - "$OUT/course.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for lesson, module, completed, first, last in db.execute(
+        "SELECT lesson, module, completed, first_scene, last_scene FROM viewings ORDER BY rowid"):
+    print("  viewing of %s (%s): scenes %s to %s, %s" % (lesson, module, first, last,
+                                                     "completed" if completed else "not completed"))
+for questionnaire, correct, points in db.execute(
+        "SELECT a.questionnaire_id, r.correct, r.points FROM results r JOIN attempts a ON a.id = r.attempt_id"):
+    print("  questionnaire %s: %s right, %s points" % (questionnaire, correct, points))
+PY
