@@ -262,6 +262,8 @@ void CourseWalk::Finish() {
   timer_.stop();
   Save(catalogue_, QStringLiteral("catalogo.png"));
   out_ << (failed_ ? "Recorrido incompleto\n" : "Recorrido completo\n") << std::flush;
+  // the learner leaves by Salir (a tracked course signs out then)
+  QTest::mouseClick(catalogue_.btSalir, Qt::LeftButton);
   QCoreApplication::exit(Result());
 }
 
