@@ -155,4 +155,55 @@ std::vector<MarkerStroke> MarkerStrokes(int style, int w, int h) {
   return out;
 }
 
+namespace {
+
+double Distance(double ax, double ay, double bx, double by) { return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by)); }
+
+}  // namespace
+
+bool InsideBox(const TRect& box, TPoint p) {
+  return p.X >= box.Left && p.X <= box.Right && p.Y >= box.Top && p.Y <= box.Bottom;
+}
+
+DragPath::DragPath(const TRect& startBox, const TRect& endBox, std::int32_t tolerance)
+    : startBox_(startBox), endBox_(endBox), tolerance_(tolerance) {
+  // int64 halves: boxes at the ends of the 32-bit range do not overflow
+  start_ = {static_cast<std::int32_t>((static_cast<std::int64_t>(startBox.Left) + startBox.Right) / 2),
+            static_cast<std::int32_t>((static_cast<std::int64_t>(startBox.Top) + startBox.Bottom) / 2)};
+  end_ = {static_cast<std::int32_t>((static_cast<std::int64_t>(endBox.Left) + endBox.Right) / 2),
+          static_cast<std::int32_t>((static_cast<std::int64_t>(endBox.Top) + endBox.Bottom) / 2)};
+  length_ = Distance(start_.X, start_.Y, end_.X, end_.Y);
+}
+
+double DragPath::DistanceToPath(TPoint p) const {
+  double fx = start_.X, fy = start_.Y;
+  if (length_ > 0) {
+    const double ex = end_.X - static_cast<double>(start_.X), ey = end_.Y - static_cast<double>(start_.Y);
+    const double t = (ex * (p.X - static_cast<double>(start_.X)) + (p.Y - static_cast<double>(start_.Y)) * ey) /
+                     (length_ * length_);
+    if (t >= 1) {
+      fx = end_.X;
+      fy = end_.Y;
+    } else if (t > 0) {
+      fx = std::nearbyint(start_.X + t * ex);
+      fy = std::nearbyint(start_.Y + t * ey);
+    }
+  }
+  return Distance(p.X, p.Y, fx, fy);
+}
+
+bool DragPath::OnPath(TPoint p) const {
+  if (InsideBox(startBox_, p) || InsideBox(endBox_, p)) return true;
+  const double reach = length_ + 2.0 * tolerance_;
+  return DistanceToPath(p) <= tolerance_ && Distance(p.X, p.Y, start_.X, start_.Y) <= reach &&
+         Distance(p.X, p.Y, end_.X, end_.Y) <= reach;
+}
+
+std::optional<double> DragPath::Progress(TPoint p) const {
+  const double a = Distance(p.X, p.Y, start_.X, start_.Y), b = Distance(p.X, p.Y, end_.X, end_.Y);
+  if (b > length_) return 0.0;
+  if (a > length_) return std::nullopt;
+  return a + b > 0 ? a / (a + b) : 0.0;
+}
+
 }  // namespace lectorio::interactivity

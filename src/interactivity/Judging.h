@@ -72,4 +72,33 @@ struct MarkerStroke {
 // and styles above 16 have none.
 std::vector<MarkerStroke> MarkerStrokes(int style, int width, int height);
 
+// The path of a drag from a start box to an end box: the segment between
+// their centres (integer halves, toward zero), and how far the pointer may
+// stray from it. Distances are Euclidean, in floating point.
+class DragPath {
+ public:
+  DragPath(const TRect& startBox, const TRect& endBox, std::int32_t tolerance);
+  TPoint Start() const { return start_; }
+  TPoint End() const { return end_; }
+  double Length() const { return length_; }
+  // From the point to the segment; the foot of the perpendicular is rounded
+  // to whole pixels (halves to even).
+  double DistanceToPath(TPoint p) const;
+  // Close enough to the segment and not beyond either end by more than
+  // twice the tolerance; always inside either box (borders included).
+  bool OnPath(TPoint p) const;
+  // How far along the path, 0..1: 0 behind the start; none beyond the end
+  // (the frame shown stays as it is).
+  std::optional<double> Progress(TPoint p) const;
+
+ private:
+  TRect startBox_, endBox_;
+  std::int32_t tolerance_;
+  TPoint start_, end_;
+  double length_;
+};
+
+// A box's points, borders included.
+bool InsideBox(const TRect& box, TPoint p);
+
 }  // namespace lectorio::interactivity

@@ -43,6 +43,16 @@ class WalkLearner : public tasks::Learner {
   void DoubleClick(QPoint scenePoint) override {
     QTest::mouseDClick(w_.SceneArea(), Qt::LeftButton, Qt::NoModifier, scenePoint);
   }
+  void Press(QPoint scenePoint, Qt::MouseButton button) override {
+    QTest::mousePress(w_.SceneArea(), button, Qt::NoModifier, scenePoint);
+  }
+  void DragTo(QPoint scenePoint) override {
+    QTest::mouseMove(w_.SceneArea(), scenePoint);
+    QApplication::processEvents();
+  }
+  void Release(QPoint scenePoint, Qt::MouseButton button) override {
+    QTest::mouseRelease(w_.SceneArea(), button, Qt::NoModifier, scenePoint);
+  }
   void PressKey(int qtKey, Qt::KeyboardModifiers modifiers) override {
     QTest::keyClick(KeyTarget(), static_cast<Qt::Key>(qtKey), modifiers);
   }

@@ -1,7 +1,8 @@
 #pragma once
-// The kind whose controls come with later work: a drag along a path. Until
-// then it holds the navigator as its kind will (Siguiente disabled while it
-// is pending); the course walk stands in for it.
+// A record of a kind this program does not show: it holds the navigator as
+// a task would (Siguiente disabled while it is pending); the time limit and
+// the attempts still let the learner go on, and the course walk stands in
+// for it.
 #include "tasks/SceneTask.h"
 
 namespace lectorio::tasks {

@@ -1,9 +1,11 @@
 #include "tasks/SceneTask.h"
 
+#include "interactivity/DragAndDropVideo.h"
 #include "interactivity/EditorKinds.h"
 #include "interactivity/PointerKinds.h"
 #include "interactivity/QuestionKinds.h"
 #include "tasks/ClickTask.h"
+#include "tasks/DragDropTask.h"
 #include "tasks/EntryTasks.h"
 #include "tasks/FormTask.h"
 #include "tasks/KeyPressTask.h"
@@ -58,6 +60,8 @@ std::unique_ptr<SceneTask> MakeSceneTask(document::TInteractivity& record, TaskH
       return std::make_unique<QuestionsTask>(static_cast<TQuestionsInteractivity&>(record), host);
     case codes::MultiEditor:
       return std::make_unique<FormTask>(static_cast<TMultiEditorInteractivity&>(record), host);
+    case codes::DragAndDropVideo:
+      return std::make_unique<DragDropTask>(static_cast<TDragAndDropVideoInteractivity&>(record), host);
     default:
       return std::make_unique<PendingKindTask>(TaskStart{}, host);
   }

@@ -47,6 +47,11 @@ class Learner {
   virtual void MoveTo(QPoint scenePoint) = 0;
   virtual void Click(QPoint scenePoint, Qt::MouseButton button = Qt::LeftButton) = 0;
   virtual void DoubleClick(QPoint scenePoint) = 0;
+  // A drag: the button pressed at a point, the pointer moved with it held,
+  // the button released.
+  virtual void Press(QPoint scenePoint, Qt::MouseButton button) = 0;
+  virtual void DragTo(QPoint scenePoint) = 0;
+  virtual void Release(QPoint scenePoint, Qt::MouseButton button) = 0;
   virtual void PressKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) = 0;
   virtual void Type(const QString& text) = 0;
 };

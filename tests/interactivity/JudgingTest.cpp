@@ -2,6 +2,9 @@
 // text and number entries, number formats, and the strokes of box markers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "interactivity/Judging.h"
 #include "interactivity/KeyNames.h"
 
@@ -147,6 +150,44 @@ TEST(BoxMarkers, StrokesOfEveryStyle) {
   // A box of no size or a negative one gives strokes but never fails.
   EXPECT_EQ(MarkerStrokes(4, 0, 0).size(), 7u);
   EXPECT_EQ(MarkerStrokes(1, -5, -5)[0].points, (std::vector<TPoint>{{0, -3}, {-6, -3}}));
+}
+
+TEST(DragPath, DistanceOnPathAndProgressAlongTheSegment) {
+  // centres (10, 10) and (210, 10): a path 200 long
+  const DragPath path({0, 0, 20, 20}, {200, 0, 220, 20}, 50);
+  EXPECT_EQ(path.Start().X, 10);
+  EXPECT_EQ(path.End().X, 210);
+  EXPECT_DOUBLE_EQ(path.Length(), 200);
+  struct Case {
+    TPoint p;
+    bool onPath;
+    std::optional<double> progress;
+  };
+  for (const Case& c : {
+           Case{{110, 60}, true, 0.5},   // 50 away: on the path
+           Case{{110, 61}, false, 0.5},  // 51 away: off (its progress is not used)
+           Case{{60, 10}, true, 0.25},
+           Case{{110, 10}, true, 0.5},
+           Case{{5, 10}, true, 0.0},             // in the start box, behind the start: progress 0
+           Case{{215, 10}, true, std::nullopt},  // in the end box, beyond the end: the frame stays
+           Case{{215, 60}, false, std::nullopt},  // beyond the end, outside the box
+           Case{{-150, 10}, false, 0.0},          // far behind the start
+       }) {
+    EXPECT_EQ(path.OnPath(c.p), c.onPath) << c.p.X << "," << c.p.Y;
+    const auto progress = path.Progress(c.p);
+    ASSERT_EQ(progress.has_value(), c.progress.has_value()) << c.p.X << "," << c.p.Y;
+    if (progress) EXPECT_NEAR(*progress, *c.progress, 1e-9) << c.p.X << "," << c.p.Y;
+  }
+  // frames follow the progress (halves to even): 40 frames at the middle is 20
+  EXPECT_EQ(std::nearbyint(40 * *path.Progress({110, 10})), 20);
+
+  // boxes on one spot: the foot is the start itself
+  const DragPath point({0, 0, 10, 10}, {0, 0, 10, 10}, 5);
+  EXPECT_DOUBLE_EQ(point.DistanceToPath({8, 5}), 3);
+  EXPECT_TRUE(point.OnPath({5, 5}));
+  // boxes at the ends of the coordinate range do not overflow
+  const DragPath far({INT32_MAX - 1, 0, INT32_MAX, 0}, {INT32_MIN, 0, INT32_MIN + 1, 0}, 1);
+  EXPECT_GT(far.Length(), 0);
 }
 
 }  // namespace

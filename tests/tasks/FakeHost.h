@@ -3,6 +3,7 @@
 // 800x550, and a record of every outcome and guidance the task asked for.
 #include <QApplication>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -46,7 +47,11 @@ class FakeHost : public TaskHost {
   void ClipPointer(const TRect& rect) override { clips.push_back(rect); }
   void ReleasePointer() override { ++releases; }
   void RestartTimeLimit() override { ++restarts; }
-  std::string NewTempFile(const std::string& extension) override { return "/nonexistent/x" + extension; }
+  // Files of the scene, in a folder of the test's own.
+  std::string NewTempFile(const std::string& extension) override {
+    tempFiles.push_back(files_.filePath(QStringLiteral("f%1").arg(tempFiles.size())).toStdString() + extension);
+    return tempFiles.back();
+  }
   void EnableExit() override { ++exitsEnabled; }
   std::string ServerBaseUrl() override { return baseUrl; }
 
@@ -63,8 +68,10 @@ class FakeHost : public TaskHost {
   std::vector<Highlight> highlights;
   std::vector<TRect> clips;
   std::vector<QPointer<QWidget>> controls;
+  std::vector<std::string> tempFiles;
 
  private:
+  QTemporaryDir files_;
   document::TLeccion lesson_;
   document::TEscena scene_;
   QWidget area_;

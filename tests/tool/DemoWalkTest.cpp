@@ -54,7 +54,7 @@ TEST_F(DemoWalk, PlaysEveryLessonFromStartToEnd) {
        3, 2},
       {"Escribir y corregir texto: 2 escenas mostradas, 2 tareas resueltas, 0 tareas dadas por hechas, completada\n",
        2, 3},
-      {"Tablas y listas: 3 escenas mostradas, 1 tareas resueltas, 1 tareas dadas por hechas, completada\n", 3, 4},
+      {"Tablas y listas: 3 escenas mostradas, 2 tareas resueltas, 0 tareas dadas por hechas, completada\n", 3, 4},
       {"Practicar las tareas: 13 escenas mostradas, 11 tareas resueltas, 0 tareas dadas por hechas, completada\n", 13,
        5},
   };
