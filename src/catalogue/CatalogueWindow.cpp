@@ -382,6 +382,11 @@ void TfrmLectorio::PlayQuestionnaire(CatalogueNode* node) {
   ShowLoading();
   QuestionnaireResult drawn =
       FetchQuestionnaire(SharedHttpClient(), CurrentCourse->BaseUrl, entry->EvaluationId, entry->QuestionQuota);
+  // the learner may have left by Salir while the server answered
+  if (closed_) {
+    CloseLoading();
+    return;
+  }
   if (!drawn.carried || drawn.dataSetCount == 0 || !drawn.questions) {
     if (loading_) loading_->hide();
     CloseLoading();

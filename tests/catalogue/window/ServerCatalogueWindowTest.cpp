@@ -244,5 +244,28 @@ TEST_F(ServerCatalogue, AServerThatIsDownAtTheFirstShowingAddsNothingAndSaysNoth
   EXPECT_TRUE(boxes.isEmpty());
 }
 
+TEST_F(ServerCatalogue, LeavingWhileTheServerAnswersPlaysNothing) {
+  OpenAndSignIn();
+  form->show();
+  QTreeWidgetItem* item = ItemUnder(W("1 - Introducción"), "Cuestionario Evaluativo");
+  ASSERT_NE(item, nullptr);
+  form->Contenidos->setCurrentItem(item);
+  // the learner presses Salir while the questions are on their way
+  bool closed = false;
+  SharedHttpClient().SetWaitHook([&](const std::function<bool()>& finished) {
+    if (!closed) {
+      closed = true;
+      form->btSalir->click();
+    }
+    while (!finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  });
+  form->btVisualizarClick();
+  SharedHttpClient().SetWaitHook({});
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(viewer.played.empty());
+  EXPECT_EQ(form->LoadingWindow(), nullptr);
+}
+
 }  // namespace
 }  // namespace lectorio::catalogue
