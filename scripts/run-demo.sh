@@ -38,32 +38,12 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${LECTORIO_DEMO_SCREENSHOT:-}" ]; then
 fi
 
 # No display: a virtual screen, the player on it, a screenshot of the catalogue.
+. scripts/virtual-screen.sh
+trap stop_virtual_screen EXIT
+start_virtual_screen
 SHOT="${LECTORIO_DEMO_SCREENSHOT:-$PWD/out/demo-catalogue.png}"
-mkdir -p "$(dirname "$SHOT")"
-XVFB_DISPLAY=":$(( 90 + RANDOM % 100 ))"
-Xvfb "$XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
-cleanup() {
-  [ -n "${PLAYER_PID:-}" ] && kill "$PLAYER_PID" 2>/dev/null || true
-  kill "$XVFB_PID" 2>/dev/null || true
-}
-trap cleanup EXIT
-for _ in $(seq 50); do
-  DISPLAY="$XVFB_DISPLAY" xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-DISPLAY="$XVFB_DISPLAY" QT_QPA_PLATFORM=xcb "$PLAYER" --course "$COURSE_DIR" &
-PLAYER_PID=$!
-sleep "${LECTORIO_DEMO_WAIT:-3}"
-if ! kill -0 "$PLAYER_PID" 2>/dev/null; then
-  echo "the player ended before the screenshot" >&2
-  exit 1
-fi
-DISPLAY="$XVFB_DISPLAY" import -window root "$SHOT"
+screenshot_of_player "$SHOT" "$PLAYER" --course "$COURSE_DIR"
 echo "Screenshot of the catalogue: $SHOT"
-kill "$PLAYER_PID" 2>/dev/null || true
-wait "$PLAYER_PID" 2>/dev/null || true
-PLAYER_PID=
 
 # The whole course, lesson by lesson and scene by scene, on the same screen.
 echo

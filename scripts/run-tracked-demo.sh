@@ -21,13 +21,11 @@ cmake --build "$BUILD_DIR" -j "$(nproc)" --target lectorio-tool lectorio lectori
 OUT="$PWD/out/tracked"
 rm -rf "$OUT"
 mkdir -p "$OUT"
+. scripts/virtual-screen.sh
 SERVER_PID=
-XVFB_PID=
-PLAYER_PID=
 cleanup() {
-  [ -n "$PLAYER_PID" ] && kill "$PLAYER_PID" 2>/dev/null || true
+  stop_virtual_screen
   [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -57,26 +55,10 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${LECTORIO_DEMO_SCREENSHOT:-}" ]; then
 fi
 
 # No display: a virtual screen, the login window on it, its screenshot.
-XVFB_DISPLAY=":$(( 90 + RANDOM % 100 ))"
-Xvfb "$XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 50); do
-  DISPLAY="$XVFB_DISPLAY" xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
+start_virtual_screen
 SHOT="$PWD/out/tracked-login.png"
-DISPLAY="$XVFB_DISPLAY" QT_QPA_PLATFORM=xcb "$PLAYER" --course "$COURSE_DIR" &
-PLAYER_PID=$!
-sleep "${LECTORIO_DEMO_WAIT:-3}"
-if ! kill -0 "$PLAYER_PID" 2>/dev/null; then
-  echo "the player ended before the screenshot" >&2
-  exit 1
-fi
-DISPLAY="$XVFB_DISPLAY" import -window root "$SHOT"
+screenshot_of_player "$SHOT" "$PLAYER" --course "$COURSE_DIR"
 echo "Screenshot of the login window: $SHOT"
-kill "$PLAYER_PID" 2>/dev/null || true
-wait "$PLAYER_PID" 2>/dev/null || true
-PLAYER_PID=
 
 # The walk signs in as ana and plays everything, the questionnaires too.
 WALK_DIR="$PWD/out/tracked-walk"
