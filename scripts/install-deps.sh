@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the demo need.
-# Quick when everything is present: it only asks apt when something is missing.
+# Installs every Debian package that the build, the tests and the demo need,
+# and fetches the Ruffle package (scripts/ruffle.txt) into the cache folder.
+# Quick when everything is present: it only asks apt when something is
+# missing, and npm when the tarball is not there with its checksum.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +14,8 @@ PACKAGES=(
   nlohmann-json3-dev libcpp-httplib-dev
   # windows and painting
   qt6-base-dev libgl-dev
+  # Flash movies: Ruffle in a web view (npm fetches Ruffle, below)
+  qt6-webengine-dev
   # video and sound: Qt Multimedia on GStreamer with its demuxers and decoders
   # (the sound library's headers: its complaints about a missing sound card are silenced)
   qt6-multimedia-dev libasound2-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
@@ -39,18 +43,43 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
 
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: all ${#PACKAGES[@]} packages present"
-  exit 0
-fi
-
-echo "install-deps: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-# refresh the package lists when they are missing or older than a day
-if [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -mmin -1440 2>/dev/null | head -1)" ]; then
-  $SUDO apt-get update -q
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#PACKAGES[@]} packages present"
+else
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  # refresh the package lists when they are missing or older than a day
+  if [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -mmin -1440 2>/dev/null | head -1)" ]; then
+    $SUDO apt-get update -q
+  fi
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# Ruffle: the registry's tarball of the pinned version, checked against the
+# checksum written in scripts/ruffle.txt; CMake unpacks it into the build.
+ruffle_field() { sed -n "s/^$1=//p" "$(dirname "$0")/ruffle.txt"; }
+RUFFLE_PACKAGE="$(ruffle_field package)"
+RUFFLE_VERSION="$(ruffle_field version)"
+RUFFLE_SHA256="$(ruffle_field sha256)"
+CACHE_DIR="${LECTORIO_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/lectorio}"
+TARBALL="$CACHE_DIR/ruffle-$RUFFLE_VERSION.tgz"
+if [ -f "$TARBALL" ] && echo "$RUFFLE_SHA256  $TARBALL" | sha256sum -c --status; then
+  echo "install-deps: Ruffle $RUFFLE_VERSION present"
+  exit 0
+fi
+echo "install-deps: fetching $RUFFLE_PACKAGE@$RUFFLE_VERSION"
+mkdir -p "$CACHE_DIR"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+(cd "$work" && npm pack --silent "$RUFFLE_PACKAGE@$RUFFLE_VERSION" >/dev/null)
+fetched="$(find "$work" -maxdepth 1 -name '*.tgz' | head -1)"
+if [ -z "$fetched" ] || ! echo "$RUFFLE_SHA256  $fetched" | sha256sum -c --status; then
+  echo "install-deps: the Ruffle tarball is missing or its checksum is not $RUFFLE_SHA256" >&2
+  exit 1
+fi
+mv "$fetched" "$TARBALL"
+echo "install-deps: Ruffle $RUFFLE_VERSION in $TARBALL"

@@ -17,6 +17,11 @@ AnimationPlayerFactory& Factory() {
   return factory;
 }
 
+AnimationPlayerFactory& RuntimeFactory() {
+  static AnimationPlayerFactory factory;
+  return factory;
+}
+
 // Frames per second when the movie does not say.
 constexpr double kDefaultFrameRate = 12.0;
 // Enough of the (uncompressed) file for the header: signature, version and
@@ -125,10 +130,17 @@ MovieHeader ReadMovieHeaderFromFile(const QString& path) {
 
 std::unique_ptr<AnimationPlayer> CreateAnimationPlayer(QWidget* panel) {
   if (Factory()) return Factory()(panel);
+  if (RuntimeFactory()) return RuntimeFactory()(panel);
   return std::make_unique<EmptyAnimationPlayer>(panel);
 }
 
 void SetAnimationPlayerFactory(AnimationPlayerFactory factory) { Factory() = std::move(factory); }
+
+void detail::SetRuntimeAnimationPlayerFactory(AnimationPlayerFactory factory) { RuntimeFactory() = std::move(factory); }
+
+#if !LECTORIO_HAVE_WEBENGINE
+bool PrepareAnimationRuntime() { return false; }
+#endif
 
 struct EmptyAnimationPlayer::Impl {
   QPointer<QWidget> panel;

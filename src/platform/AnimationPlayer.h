@@ -16,11 +16,14 @@
 //   TargetProperty  target "/", property 8 (width) or 9 (height): the
 //                   movie's own size as text, with a point as separator
 //
-// There is no Flash runtime on this platform: the movie is not drawn and its
-// panel stays empty (what lies beneath shows through), but the header of the
-// file gives the real frame count, frame rate and size, and the frames are
-// counted along as the movie "plays", so a scene or a task that uses the
-// player keeps working.
+// Two players answer to it. The web player (WebAnimationPlayer.h) plays the
+// movie with Ruffle, when the program was built with the web engine and
+// prepared for it (PrepareAnimationRuntime). The empty player has no Flash
+// runtime: the movie is not drawn and its panel stays empty (what lies
+// beneath shows through), but the header of the file gives the real frame
+// count, frame rate and size, and the frames are counted along as the movie
+// "plays", so a scene or a task that uses the player keeps working. The web
+// player falls back to the empty player's behaviour for what it cannot play.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -54,9 +57,24 @@ inline constexpr int kPropertyHeight = 9;
 std::unique_ptr<AnimationPlayer> CreateAnimationPlayer(QWidget* panel);
 
 // Replaces the way players are made (tests); an empty function restores the
-// empty-panel player.
+// default player.
 using AnimationPlayerFactory = std::function<std::unique_ptr<AnimationPlayer>(QWidget* panel)>;
 void SetAnimationPlayerFactory(AnimationPlayerFactory factory);
+
+// Gets the program ready to play Flash movies for real (Ruffle in a web
+// view, platform/WebAnimationPlayer.h): sets what the web engine needs
+// before the application object exists, so call it in main() before the
+// QApplication. From then on CreateAnimationPlayer makes web players (or
+// empty ones: with one warning when the Ruffle folder is missing, silently
+// on the offscreen platform, where a web view draws nothing). Without
+// the call, or in a build without the web engine, players are the empty
+// one. Returns whether the program was built with the web engine.
+bool PrepareAnimationRuntime();
+
+namespace detail {
+// The player PrepareAnimationRuntime installs as the default.
+void SetRuntimeAnimationPlayerFactory(AnimationPlayerFactory factory);
+}  // namespace detail
 
 // What the header of a Flash movie file says. Uncompressed ("FWS") and
 // zlib-compressed ("CWS") movies are read; anything else is not valid.

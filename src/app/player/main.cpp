@@ -14,6 +14,7 @@
 #include "catalogue/LoginWindow.h"
 #include "document/Lesson.h"
 #include "interactivity/InteractivityKinds.h"
+#include "platform/AnimationPlayer.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/MediaPlayer.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
 
   lectorio::platform::QuietLibraryMessages();
   lectorio::platform::ConfigureMediaBackend();
+  lectorio::platform::PrepareAnimationRuntime();
   lectorio::platform::ConfigureDisplayScaling(argc, argv);
   lectorio::platform::Application app(argc, argv);
   lectorio::platform::RegisterCourseFonts();

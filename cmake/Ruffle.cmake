@@ -1,0 +1,53 @@
+# Unpacks the Ruffle package named in scripts/ruffle.txt into
+# <build>/ruffle, from the tarball scripts/install-deps.sh fetched, once its
+# checksum matches. LECTORIO_RUFFLE_DIR is the folder the program looks in
+# (the environment variable of the same name overrides it at run time).
+file(STRINGS "${PROJECT_SOURCE_DIR}/scripts/ruffle.txt" ruffle_lines REGEX "^[a-z0-9]+=")
+foreach(line IN LISTS ruffle_lines)
+  string(REGEX MATCH "^([a-z0-9]+)=(.*)$" unused "${line}")
+  set(RUFFLE_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/ruffle.txt")
+
+if(DEFINED ENV{LECTORIO_CACHE_DIR} AND NOT "$ENV{LECTORIO_CACHE_DIR}" STREQUAL "")
+  set(ruffle_cache "$ENV{LECTORIO_CACHE_DIR}")
+elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(ruffle_cache "$ENV{XDG_CACHE_HOME}/lectorio")
+else()
+  set(ruffle_cache "$ENV{HOME}/.cache/lectorio")
+endif()
+set(LECTORIO_RUFFLE_TARBALL "${ruffle_cache}/ruffle-${RUFFLE_version}.tgz" CACHE FILEPATH
+    "Tarball of the Ruffle package (fetched by scripts/install-deps.sh)")
+set(LECTORIO_RUFFLE_DIR "${PROJECT_BINARY_DIR}/ruffle")
+mark_as_advanced(LECTORIO_RUFFLE_TARBALL)
+
+set(ruffle_stamp "${LECTORIO_RUFFLE_DIR}/.package-sha256")
+# a folder unpacked from another version goes first
+if(EXISTS "${ruffle_stamp}")
+  file(READ "${ruffle_stamp}" unpacked)
+  if(NOT unpacked STREQUAL RUFFLE_sha256)
+    file(REMOVE_RECURSE "${LECTORIO_RUFFLE_DIR}")
+  endif()
+endif()
+if(EXISTS "${LECTORIO_RUFFLE_TARBALL}")
+  file(SHA256 "${LECTORIO_RUFFLE_TARBALL}" ruffle_sum)
+  if(NOT ruffle_sum STREQUAL RUFFLE_sha256)
+    message(WARNING "Ruffle: ${LECTORIO_RUFFLE_TARBALL} has checksum ${ruffle_sum}, "
+                    "not ${RUFFLE_sha256}; not used (Flash movies show an empty panel)")
+  else()
+    set(unpacked "")
+    if(EXISTS "${ruffle_stamp}")
+      file(READ "${ruffle_stamp}" unpacked)
+    endif()
+    if(NOT unpacked STREQUAL ruffle_sum OR NOT EXISTS "${LECTORIO_RUFFLE_DIR}/ruffle.js")
+      file(REMOVE_RECURSE "${LECTORIO_RUFFLE_DIR}" "${PROJECT_BINARY_DIR}/ruffle-unpack")
+      file(ARCHIVE_EXTRACT INPUT "${LECTORIO_RUFFLE_TARBALL}" DESTINATION "${PROJECT_BINARY_DIR}/ruffle-unpack")
+      file(RENAME "${PROJECT_BINARY_DIR}/ruffle-unpack/package" "${LECTORIO_RUFFLE_DIR}")
+      file(REMOVE_RECURSE "${PROJECT_BINARY_DIR}/ruffle-unpack")
+      file(WRITE "${ruffle_stamp}" "${ruffle_sum}")
+    endif()
+    message(STATUS "Ruffle ${RUFFLE_version} in ${LECTORIO_RUFFLE_DIR}")
+  endif()
+else()
+  message(STATUS "Ruffle not fetched (scripts/install-deps.sh): Flash movies show an empty panel")
+endif()
