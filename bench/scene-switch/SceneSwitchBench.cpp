@@ -2,6 +2,15 @@
 // 20 placements each (pictures, texts, a video). Times each change from
 // Siguiente to the next scene painted, and painting the same scene once it
 // is built, in the same run. Prints both and "ratio R" (change over paint).
+//
+// MOVIE=1 places a Flash movie (40 frames, made by the movie writer) where
+// the video would be, played by the program's animation player, on a real
+// (virtual) screen: a web player only draws there. It then also prints how
+// long each movie takes to come on the screen after its scene, and the
+// memory (proportional set size) of the program and its page processes
+// while a movie shows and after the last scene change.
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,7 +22,9 @@
 
 #include "document/Lesson.h"
 #include "interactivity/InteractivityKinds.h"
+#include "platform/AnimationPlayer.h"
 #include "platform/Fonts.h"
+#include "platform/SwfWriter.h"
 #include "platform/MediaPlayer.h"
 #include "player/LessonViewer.h"
 #include "screens/ScreenContentCodecImpl.h"
@@ -22,6 +33,35 @@ using namespace lectorio;
 using namespace lectorio::document;
 
 namespace {
+
+bool Movie() { return std::getenv("MOVIE") != nullptr; }
+
+// Proportional set size of a process and all its descendants, in MB.
+double FamilyPssMb(qint64 root) {
+  std::vector<qint64> family{root};
+  const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (std::size_t i = 0; i < family.size(); ++i) {
+    for (const QString& pid : pids) {
+      bool number = false;
+      const qint64 id = pid.toLongLong(&number);
+      if (!number) continue;
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      const QByteArray text = stat.readAll();
+      // the parent is the second field after the name in parentheses
+      const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+      if (fields.size() > 1 && fields[1].toLongLong() == family[i]) family.push_back(id);
+    }
+  }
+  double kb = 0;
+  for (qint64 id : family) {
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(id));
+    if (!rollup.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+      if (line.startsWith("Pss:")) kb += line.mid(4).trimmed().split(' ').value(0).toDouble();
+  }
+  return kb / 1024.0;
+}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -48,13 +88,25 @@ void BuildLesson(TLeccion& lesson, const Bytes& video) {
     texts.push_back(text.get());
     lesson.AddResource(std::move(text));
   }
-  auto clip = std::make_unique<TRecursoVideo>();
-  clip->FileName = "clip.mp4";
-  clip->Content.Write(video);
-  clip->Number = ++number;
-  TRecurso* videoResource = clip.get();
-  lesson.AddResource(std::move(clip));
-  for (int s = 0; s < 50; ++s) {
+  TRecurso* videoResource = nullptr;
+  if (Movie()) {
+    auto movie = std::make_unique<TRecursoFlash>();
+    movie->FileName = "movie.swf";
+    movie->Content.Write(platform::swf::MakeMovingSquareMovie(40, 160, 120));
+    movie->Number = ++number;
+    videoResource = movie.get();
+    lesson.AddResource(std::move(movie));
+  } else {
+    auto clip = std::make_unique<TRecursoVideo>();
+    clip->FileName = "clip.mp4";
+    clip->Content.Write(video);
+    clip->Number = ++number;
+    videoResource = clip.get();
+    lesson.AddResource(std::move(clip));
+  }
+  // a movie's page takes seconds to start: fewer scenes
+  const int scenes = Movie() ? 12 : 50;
+  for (int s = 0; s < scenes; ++s) {
     TEscena& scene = lesson.AddScene();
     for (int k = 0; k < 20; ++k) {
       TRecurso* r = (k == 19 && std::getenv("NO_VIDEO") == nullptr) ? videoResource : (k % 2 ? texts[(s + k) % texts.size()] : pictures[(s + k) % pictures.size()]);
@@ -77,8 +129,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_scene_switch VIDEO_FILE\n");
     return 2;
   }
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!Movie()) qputenv("QT_QPA_PLATFORM", "offscreen");
   platform::ConfigureMediaBackend();
+  if (Movie() && !platform::PrepareAnimationRuntime()) {
+    std::fprintf(stderr, "bench_scene_switch: built without the web engine, MOVIE=1 has nothing to measure\n");
+    return 2;
+  }
   QApplication app(argc, argv);
   platform::RegisterCourseFonts();
   interactivity::InstallInteractivityKinds();
@@ -95,7 +151,8 @@ int main(int argc, char** argv) {
   viewer.show();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 
-  std::vector<double> change, paint;
+  std::vector<double> change, paint, shown, memory;
+  const double startMemory = Movie() ? FamilyPssMb(QCoreApplication::applicationPid()) : 0;
   QElapsedTimer t;
   for (int s = 1; s < lesson.SceneCount(); ++s) {
     t.start();
@@ -106,10 +163,37 @@ int main(int argc, char** argv) {
     t.start();
     QPixmap again = viewer.grab();  // the same scene, already built
     paint.push_back(t.nsecsElapsed() / 1e6);
+    if (Movie()) {
+      // the movie comes on the screen in the background
+      QElapsedTimer wait;
+      wait.start();
+      // (what the last scene let go of is deleted as the event loop of a
+      // running program would: this loop is not one)
+      while (!viewer.MediaShown() && wait.elapsed() < 30000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      }
+      shown.push_back(wait.nsecsElapsed() / 1e6);
+      memory.push_back(FamilyPssMb(QCoreApplication::applicationPid()));
+    }
   }
   const double c = Median(change), p = Median(paint);
-  std::printf("scene change: %.2f ms (median of %zu)\n", c, change.size());
+  std::printf("scene change: %.2f ms (median of %zu, from %.2f to %.2f)\n", c, change.size(),
+              *std::min_element(change.begin(), change.end()), *std::max_element(change.begin(), change.end()));
   std::printf("paint only:   %.2f ms (median of %zu)\n", p, paint.size());
+  if (Movie()) {
+    // the last page goes with the window; what is left shows what stays
+    viewer.hide();
+    for (int i = 0; i < 50; ++i) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::printf("movie shown after its scene: %.0f ms (median of %zu, longest %.0f)\n", Median(shown), shown.size(),
+                *std::max_element(shown.begin(), shown.end()));
+    std::printf("memory with a movie showing: %.0f MB (median; %.0f MB before the first scene change, peak %.0f MB)\n",
+                Median(memory), startMemory, *std::max_element(memory.begin(), memory.end()));
+    std::printf("memory after the last change: %.0f MB\n", FamilyPssMb(QCoreApplication::applicationPid()));
+  }
   std::printf("ratio %.3f\n", p > 0 ? c / p : 0.0);
   return 0;
 }

@@ -46,6 +46,10 @@ class AnimationPlayer {
   virtual int CurrentFrame() const = 0;
   virtual int TotalFrames() const = 0;
   virtual QString TargetProperty(const QString& target, int property) const = 0;
+  // Whether the movie is on the screen, or never will be (the empty player
+  // at once; a player that starts its movie in the background once it
+  // plays it or gave up).
+  virtual bool Shown() const { return true; }
 };
 
 // Property numbers of TargetProperty.

@@ -40,6 +40,8 @@ namespace lectorio::platform {
 namespace {
 
 int gLoadTimeout = 20000;
+// From a movie set to its page being made (milliseconds).
+constexpr int kPageDelay = 40;
 int gAnswerTimeout = 5000;
 constexpr int kPollInterval = 40;
 // How long the count of frames read may stand still before the movie is
@@ -124,7 +126,12 @@ void DeleteRetired() {
 
 void ReleaseRuntime() {
   if (!gRuntime) return;
-  DeleteRetired();
+  // Views still waiting for the event loop here mean it never quit (a
+  // program that ends without running it to its end): the web engine can no
+  // longer take them down, so they and the profile stay to the process's
+  // end rather than crash it.
+  for (const QPointer<QWidget>& view : std::as_const(gRuntime->retired))
+    if (view) return;
   gRuntime->profile->setUrlRequestInterceptor(nullptr);
   delete gRuntime->profile;
   delete gRuntime;
@@ -528,8 +535,9 @@ void WebAnimationPlayer::SetMovie(const QString& path) {
   }
   d.state = State::Loading;
   // the page is made once the caller's settings (stop, scale, quality...)
-  // are in: on the next turn of the event loop
-  QTimer::singleShot(0, d.context.get(), [this, generation = d.generation] {
+  // are in, and after the window has drawn the rest of the scene: making a
+  // web view takes a while, and the movie needs seconds to show anyway
+  QTimer::singleShot(kPageDelay, d.context.get(), [this, generation = d.generation] {
     if (generation == impl_->generation) StartPage();
   });
 }
@@ -845,6 +853,7 @@ QString WebAnimationPlayer::TargetProperty(const QString& target, int property) 
 }
 
 WebAnimationPlayer::State WebAnimationPlayer::CurrentState() const { return impl_->state; }
+bool WebAnimationPlayer::Shown() const { return impl_->state != State::Loading; }
 bool WebAnimationPlayer::Controlled() const { return impl_->controlled; }
 bool WebAnimationPlayer::IsPlaying() const {
   const Impl& d = *impl_;

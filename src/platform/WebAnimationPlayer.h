@@ -56,6 +56,7 @@ class WebAnimationPlayer : public AnimationPlayer {
   int CurrentFrame() const override;
   int TotalFrames() const override;
   QString TargetProperty(const QString& target, int property) const override;
+  bool Shown() const override;
 
   enum class State {
     NoMovie,   // nothing loaded yet

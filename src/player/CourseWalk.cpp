@@ -8,7 +8,9 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QTest>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTreeWidget>
 
 #include "base/Text1252.h"
@@ -24,6 +26,20 @@ namespace {
 constexpr int kMaxIdleSteps = 120;
 // A task that goes on by itself may take this long before the walk gives up.
 constexpr std::int64_t kMaxBusyMilliseconds = 60000;
+// A scene's movies may take this long to come on the screen before its
+// picture is taken without them (a movie's page falls back sooner).
+constexpr std::int64_t kMaxShowMilliseconds = 30000;
+// What an action left is pictured this much later, once drawn (a web
+// view's frame comes a little after the call that asked for it).
+constexpr int kActionPictureDelayMilliseconds = 250;
+// A scene that plays a movie is pictured again this much later.
+constexpr std::int64_t kSecondPictureMilliseconds = 1000;
+
+bool PlaysAnimation(const TfrmLessonViewer& w) {
+  for (const auto& media : w.MediaControls())
+    if (media->MediaKind() == SceneMedia::Animation) return true;
+  return false;
+}
 
 // The walk's learner: mouse input at a point of the scene area, through the
 // window, reaches the control that lies there; keys and text go to the
@@ -145,7 +161,13 @@ void CourseWalk::Start() {
   timer_.start();
 }
 
+void CourseWalk::SavePending() {
+  if (pendingPicture_.widget) Save(*pendingPicture_.widget, pendingPicture_.name);
+  pendingPicture_ = {};
+}
+
 void CourseWalk::Step() {
+  SavePending();
   if (finished_) return;
   if (inLesson_) {
     if (window_) StepLesson(*window_);
@@ -201,7 +223,27 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
     shots_ = 0;
     busySince_ = -1;
     ++run_.scenesShown;
-    Save(w, QStringLiteral("leccion%1-escena%2.png").arg(next_).arg(w.fSceneIndex + 1, 2, 10, QLatin1Char('0')));
+    pictureDue_ = true;
+    secondPictureAt_ = -1;
+    showWaitSince_ = platform::TheClock().TickCount();
+    return;
+  }
+  const std::int64_t now = platform::TheClock().TickCount();
+  const QString scene = QStringLiteral("leccion%1-escena%2").arg(next_).arg(w.fSceneIndex + 1, 2, 10, QLatin1Char('0'));
+  if (pictureDue_) {
+    // the scene's picture once its movies are on the screen, as the
+    // learner sees it before doing anything
+    if (!w.MediaShown() && now - showWaitSince_ < kMaxShowMilliseconds) return;
+    pictureDue_ = false;
+    Save(w, scene + QStringLiteral(".png"));
+    if (PlaysAnimation(w)) secondPictureAt_ = now + kSecondPictureMilliseconds;
+    return;
+  }
+  if (secondPictureAt_ >= 0) {
+    // a moment later, the movie further on
+    if (now < secondPictureAt_) return;
+    secondPictureAt_ = -1;
+    Save(w, scene + QStringLiteral("-despues.png"));
     return;
   }
   if (w.MessageShown()) return;  // a notice or message closes by itself
@@ -225,7 +267,6 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
     // wait is measured on the clock, whatever the step
     actions_ = 0;
     idleSteps_ = 0;
-    const std::int64_t now = platform::TheClock().TickCount();
     if (busySince_ < 0) busySince_ = now;
     if (now - busySince_ > kMaxBusyMilliseconds) StopStuck(w);
     return;
@@ -243,11 +284,11 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
       ++actions_;
       ++shots_;
       idleSteps_ = 0;
-      // what the learner's action left on the screen (a menu opened...)
-      Save(w, QStringLiteral("leccion%1-escena%2-paso%3.png")
-                  .arg(next_)
-                  .arg(w.fSceneIndex + 1, 2, 10, QLatin1Char('0'))
-                  .arg(shots_));
+      // what the learner's action left on the screen (a menu opened, a
+      // movie's frame...), once the window has drawn it
+      // (or at the next step, if that comes first)
+      pendingPicture_ = {QPointer<QWidget>(&w), scene + QStringLiteral("-paso%1.png").arg(shots_)};
+      QTimer::singleShot(kActionPictureDelayMilliseconds, this, [this] { SavePending(); });
     }
   } else if (!lastScene && w.btSiguiente->isEnabled()) {
     w.btSiguiente->click();
@@ -280,7 +321,15 @@ void CourseWalk::Finish() {
 void CourseWalk::Save(QWidget& widget, const QString& name) {
   if (shotDir_.isEmpty()) return;
   const QString path = QDir(shotDir_).filePath(name);
-  if (!widget.grab().save(path)) out_ << "  no se pudo guardar " << path.toStdString() << "\n";
+  // a web view draws through the window system: on a real screen the
+  // picture is the screen's, so that movies show in it
+  QPixmap picture;
+  if (QGuiApplication::platformName() != QLatin1String("offscreen") && widget.isVisible() && widget.screen()) {
+    const QPoint at = widget.mapToGlobal(QPoint(0, 0));
+    picture = widget.screen()->grabWindow(0, at.x(), at.y(), widget.width(), widget.height());
+  }
+  if (picture.isNull()) picture = widget.grab();
+  if (!picture.save(path)) out_ << "  no se pudo guardar " << path.toStdString() << "\n";
 }
 
 }  // namespace lectorio::player

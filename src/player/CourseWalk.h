@@ -53,6 +53,8 @@ class CourseWalk : public QObject {
   void LessonEnded();
   void Finish();
   void Save(QWidget& widget, const QString& name);
+  // Takes the picture an action left, if it is still to be taken.
+  void SavePending();
 
   catalogue::TfrmLectorio& catalogue_;
   QString shotDir_;
@@ -64,6 +66,14 @@ class CourseWalk : public QObject {
   QPointer<TfrmLessonViewer> window_;
   LessonRun run_;
   int seenStarts_ = 0;
+  struct PendingPicture {
+    QPointer<QWidget> widget;
+    QString name;
+  };
+  PendingPicture pendingPicture_;
+  bool pictureDue_ = false;          // the scene's picture is still to be taken
+  std::int64_t showWaitSince_ = 0;   // since when the picture waits for movies
+  std::int64_t secondPictureAt_ = -1;  // when a playing movie is pictured again
   int doneFor_ = -1;     // the scene start whose task was solved or announced done
   int actions_ = 0;      // actions made on the task since it last went on by itself
   int shots_ = 0;        // pictures of the learner's steps in the scene shown

@@ -455,6 +455,12 @@ void TfrmLessonViewer::btGlosarioClick() {
 // when there is one.
 void TfrmLessonViewer::btSalirClick() { window()->close(); }
 
+bool TfrmLessonViewer::MediaShown() const {
+  for (const auto& media : fMediaControls)
+    if (!media->Shown()) return false;
+  return !task_ || task_->Shown();
+}
+
 bool TfrmLessonViewer::FormCloseQuery() const { return btSalir->isEnabled() && !building_; }
 
 void TfrmLessonViewer::FormClose() {

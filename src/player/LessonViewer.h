@@ -69,6 +69,9 @@ class SceneMedia {
   virtual void Play() = 0;
   virtual void Stop() = 0;
   virtual bool Playing() const = 0;
+  // Whether what it shows is on the screen, or never will be (a movie whose
+  // page is still starting is not).
+  virtual bool Shown() const { return true; }
 };
 
 class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
@@ -196,6 +199,9 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   // been torn down.
   bool SceneRunning() const { return sceneRunning_; }
   bool Waiting() const { return fWaitTimer != nullptr; }
+  // Whether the scene's movies and the task's are on the screen, or never
+  // will be.
+  bool MediaShown() const;
   // The task of the scene shown has been completed.
   bool TaskDone() const { return taskDone_; }
   // What the scene build made, for the tests and the task kinds.

@@ -1,5 +1,6 @@
 #include "player/SceneBuilder.h"
 
+#include <type_traits>
 #include <QFile>
 #include <QPainter>
 
@@ -71,6 +72,12 @@ class PlayerMedia : public SceneMedia {
     playing_ = false;
   }
   bool Playing() const override { return playing_; }
+  bool Shown() const override {
+    if constexpr (std::is_same_v<Player, platform::AnimationPlayer>)
+      return player_->Shown();
+    else
+      return true;
+  }
 
  private:
   Kind kind_;

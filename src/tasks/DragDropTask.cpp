@@ -27,6 +27,9 @@ std::optional<int> MovieSide(const QString& text) {
   return static_cast<int>(value);
 }
 
+// How far beyond the scene area the movie's panel waits for the drag.
+constexpr int kAway = 16;
+
 }  // namespace
 
 DragInput::DragInput(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("arrastre")); }
@@ -84,6 +87,7 @@ void DragDropTask::Build() {
   const auto width = MovieSide(player_->TargetProperty(QStringLiteral("/"), platform::kPropertyWidth));
   const auto height = MovieSide(player_->TargetProperty(QStringLiteral("/"), platform::kPropertyHeight));
   if (width && height && *width > 0 && *height > 0) video_->resize(*width, *height);
+  ShowMovie(false);
 
   if (record_.MarkerStyle != 0) {
     markers_.push_back(std::make_unique<ClickBox>(
@@ -108,6 +112,18 @@ void DragDropTask::Build() {
   host_.AddInteractivityControl(input_);
 }
 
+void DragDropTask::ShowMovie(bool shown) {
+  movieShown_ = shown;
+  if (!video_) return;
+  // Out of sight the panel lies beyond the scene area's top left corner
+  // rather than hidden: a player that starts its movie in the background
+  // (a web page) only does so for a panel the window system shows, and the
+  // movie must be ready when the drag begins.
+  const TRect& v = record_.VideoArea;
+  video_->move(shown ? QPoint(v.Left, v.Top) : QPoint(-video_->width() - kAway, -video_->height() - kAway));
+  video_->show();
+}
+
 void DragDropTask::BringForward() {
   for (auto& m : markers_) m->Raise();
   if (input_) input_->raise();
@@ -122,7 +138,7 @@ void DragDropTask::MousePress(Qt::MouseButton button, QPoint at) {
     return;
   }
   hiddenPointer_ = std::make_unique<HiddenPointer>();
-  if (video_) video_->show();
+  ShowMovie(true);
   player_->GotoFrame(0);
   dragging_ = true;
   QCoreApplication::processEvents();
@@ -146,7 +162,7 @@ void DragDropTask::MouseMove(QPoint at) {
   }
   // off the path: the drag fails
   dragging_ = false;
-  if (video_) video_->hide();
+  ShowMovie(false);
   player_->GotoFrame(0);
   QCoreApplication::processEvents();
   BringForward();
@@ -187,9 +203,9 @@ bool DragDropTask::ShowSolution() {
     input_->OnRelease = nullptr;
   }
   dragging_ = false;
+  ShowMovie(true);
   if (video_) host_.ShowHighlight(TRectOf(video_->geometry()), clRed, "");
   hiddenPointer_ = std::make_unique<HiddenPointer>();
-  if (video_) video_->show();
   player_->Stop();
   player_->GotoFrame(0);
   solutionStage_ = 0;
@@ -225,15 +241,23 @@ void DragDropTask::SolutionStep() {
 }
 
 bool DragDropTask::ActAsLearner(Learner& learner) {
-  if (!input_ || !input_->OnPress || dragging_) return false;
+  if (!input_ || !input_->OnPress) return false;
   const Qt::MouseButton button = record_.RightButton ? Qt::RightButton : Qt::LeftButton;
   const QPoint from = QPointOf(path_.Start()), to = QPointOf(path_.End());
-  learner.Press(from, button);
-  // along the line, a few pixels a step, as a hand moves
-  const int steps = std::clamp(static_cast<int>(path_.Length() / 8), 1, 200);
-  for (int i = 1; i <= steps; ++i) {
-    learner.DragTo(from + (to - from) * i / steps);
-    if (!dragging_) return true;  // the movie or the path did not follow
+  // one action presses at the start, each of the next ones drags a stretch
+  // of the line (a few pixels a move, as a hand moves), the last releases
+  if (!dragging_) {
+    learner.Press(from, button);
+    learnerStretch_ = 0;
+    return true;
+  }
+  if (learnerStretch_ < kLearnerStretches) {
+    const int moves = std::clamp(static_cast<int>(path_.Length() / 8), kLearnerStretches, 200);
+    const int first = moves * learnerStretch_ / kLearnerStretches + 1;
+    const int last = moves * (learnerStretch_ + 1) / kLearnerStretches;
+    ++learnerStretch_;
+    for (int i = first; i <= last && dragging_; ++i) learner.DragTo(from + (to - from) * i / moves);
+    return true;
   }
   learner.Release(to, button);
   return true;

@@ -51,7 +51,12 @@ class DragDropTask : public SceneTask {
   bool Busy() const override { return solution_ != nullptr; }
 
   QWidget* VideoPanel() const { return video_.data(); }
+  // Whether the movie's panel is at its place in the scene (before the drag
+  // it waits out of sight).
+  bool MovieShown() const { return movieShown_; }
+  int LearnerActionsNeeded() const override { return kLearnerStretches + 4; }
   platform::AnimationPlayer* Player() const { return player_.get(); }
+  bool Shown() const override { return !player_ || player_->Shown(); }
   bool Dragging() const { return dragging_; }
   bool SolutionRunning() const { return solution_ != nullptr; }
   const std::vector<std::unique_ptr<ClickBox>>& Markers() const { return markers_; }
@@ -62,11 +67,17 @@ class DragDropTask : public SceneTask {
   void MouseMove(QPoint at);
   void MouseRelease(Qt::MouseButton button, QPoint at);
   void BringForward();
+  void ShowMovie(bool shown);
   void SolutionStep();
 
   const interactivity::TDragAndDropVideoInteractivity& record_;
   interactivity::DragPath path_;
   QPointer<QWidget> video_;
+  bool movieShown_ = false;
+  // The walk's drag: the stretches of the line it moves along, one per
+  // action, and how many are done.
+  static constexpr int kLearnerStretches = 4;
+  int learnerStretch_ = 0;
   std::unique_ptr<platform::AnimationPlayer> player_;
   std::vector<std::unique_ptr<ClickBox>> markers_;
   QPointer<DragInput> input_;

@@ -100,6 +100,9 @@ class SceneTask {
   // The task wants nothing more of the learner although it reports no
   // completion (a questionnaire whose result is stored): Salir is next.
   virtual bool Settled() const { return false; }
+  // Whether the task's own pictures and movies are on the screen, or never
+  // will be (a movie whose page is still starting is not).
+  virtual bool Shown() const { return true; }
 
  protected:
   TaskHost& host_;

@@ -12,6 +12,7 @@
 #include "platform/SwfReader.h"
 #include "platform/SwfWriter.h"
 #include "support/TestSupport.h"
+#include "DemoMovies.h"
 
 namespace lectorio::platform::swf {
 namespace {
@@ -317,6 +318,30 @@ TEST(SwfReader, WhatThePlayerReadsFromTheFirstFrame) {
   EXPECT_TRUE(cut.valid);
   EXPECT_FALSE(cut.complete);
   EXPECT_EQ(cut.tags.size(), ReadMovie(plain).tags.size() - 3);  // the end, a frame and a cut placement
+}
+
+// The demo course keeps its movies as files; they must still be what the
+// movie writer makes of them (examples/demo/tools/movies), and the drag
+// movie's cell must travel between the drag task's boxes.
+TEST(SwfWriter, TheDemoMoviesAreTheWritersOwn) {
+  for (const auto& movie : demo::kDemoMovies) {
+    SCOPED_TRACE(movie.fileName);
+    const Bytes kept = test::ReadFileBytes(std::filesystem::path(LECTORIO_SOURCE_DIR) / "examples/demo/media" / movie.fileName);
+    EXPECT_TRUE(kept == movie.make()) << "remake it with examples/demo/tools/make-media.sh";
+  }
+  const Bytes drag = demo::MakeDragMovie();
+  const MovieHeader header = ReadMovieHeader(QByteArray(reinterpret_cast<const char*>(drag.data()), static_cast<int>(drag.size())));
+  ASSERT_TRUE(header.valid);
+  EXPECT_EQ(header.frameCount, demo::kDragMovieFrames);
+  EXPECT_EQ(header.width, demo::kDragMovieWidth);
+  EXPECT_EQ(header.height, demo::kDragMovieHeight);
+  // the task's video area starts at 100,100; its boxes are 60x40 at
+  // 150,200 and 550,300
+  const demo::CellPlace first = demo::DragMovieCellAt(0), last = demo::DragMovieCellAt(demo::kDragMovieFrames - 1);
+  EXPECT_EQ(first.x + 100, 150);
+  EXPECT_EQ(first.y + 100, 200);
+  EXPECT_EQ(last.x + 100, 550);
+  EXPECT_EQ(last.y + 100, 300);
 }
 
 }  // namespace

@@ -60,9 +60,12 @@ class DragDropTaskTest : public ::testing::Test {
 TEST_F(DragDropTaskTest, ControlsTheMovieAndTheBoxes) {
   Start();
   ASSERT_NE(task->VideoPanel(), nullptr);
-  // at the record's place, with the movie's own size, hidden until a drag
-  EXPECT_EQ(task->VideoPanel()->geometry(), QRect(300, 300, 10, 5));
-  EXPECT_FALSE(task->VideoPanel()->isVisible());
+  // with the movie's own size, out of sight until a drag (but shown to the
+  // window system, so that a movie starting in the background gets ready)
+  EXPECT_EQ(task->VideoPanel()->size(), QSize(10, 5));
+  EXPECT_FALSE(task->MovieShown());
+  EXPECT_FALSE(task->VideoPanel()->geometry().intersects(host.SceneArea()->rect()));
+  EXPECT_TRUE(task->VideoPanel()->isVisibleTo(host.SceneArea()));
   EXPECT_EQ(task->Player()->TotalFrames(), 40);
   ASSERT_EQ(task->Markers().size(), 2u);
   EXPECT_EQ(task->Markers()[0]->target->geometry(), QRect(0, 0, 20, 20));
@@ -86,7 +89,8 @@ TEST_F(DragDropTaskTest, TheFrameFollowsTheDragAndEightyFivePercentCompletes) {
   Start();
   Press({10, 10});
   EXPECT_TRUE(task->Dragging());
-  EXPECT_TRUE(task->VideoPanel()->isVisible());
+  EXPECT_TRUE(task->MovieShown());
+  EXPECT_EQ(task->VideoPanel()->geometry(), QRect(300, 300, 10, 5)) << "at the record's place";
   struct Step {
     QPoint at;
     int frame;
@@ -102,7 +106,7 @@ TEST_F(DragDropTaskTest, TheFrameFollowsTheDragAndEightyFivePercentCompletes) {
   EXPECT_EQ(host.wrong, 1);
   EXPECT_EQ(host.succeeded, 0);
   EXPECT_EQ(Frame(), 0);
-  EXPECT_TRUE(task->VideoPanel()->isVisible());
+  EXPECT_TRUE(task->MovieShown());
 
   Press({10, 10});
   Move({180, 10});  // 85 %: frame 34
@@ -128,7 +132,7 @@ TEST_F(DragDropTaskTest, WrongActionsAndTheButtonThatIsIgnored) {
   Move({110, 61});  // 51 pixels away: off the path
   EXPECT_FALSE(task->Dragging());
   EXPECT_EQ(host.wrong, 2);
-  EXPECT_FALSE(task->VideoPanel()->isVisible());
+  EXPECT_FALSE(task->MovieShown());
   EXPECT_EQ(Frame(), 0);
   Release({110, 61});
   EXPECT_EQ(host.wrong, 2) << "the release after a failed drag counts nothing more";
@@ -151,7 +155,7 @@ TEST_F(DragDropTaskTest, TheSolutionPlaysTheMovieToItsEnd) {
   ASSERT_EQ(host.highlights.size(), 1u);
   EXPECT_EQ(host.highlights[0].colour, clRed);
   EXPECT_EQ(host.highlights[0].caption, "");
-  EXPECT_TRUE(task->VideoPanel()->isVisible());
+  EXPECT_TRUE(task->MovieShown());
   // the learner can no longer drag
   Press({10, 10});
   EXPECT_FALSE(task->Dragging());
@@ -180,9 +184,10 @@ TEST_F(DragDropTaskTest, MoviesThatAreNoMoviesNeverStopTheScene) {
     // the name's extension stays inside the scene's folder
     EXPECT_EQ(host.tempFiles.back().find("fuera"), std::string::npos);
     // the panel keeps the record's size; the drag still completes
-    EXPECT_EQ(task->VideoPanel()->geometry(), QRect(300, 300, 200, 100));
+    EXPECT_EQ(task->VideoPanel()->size(), QSize(200, 100));
     host.ResetCounts();
     Press({10, 10});
+    EXPECT_EQ(task->VideoPanel()->geometry(), QRect(300, 300, 200, 100));
     Move({110, 10});
     Move({210, 10});
     Release({210, 10});

@@ -54,7 +54,7 @@ TEST_F(DemoWalk, PlaysEveryLessonFromStartToEnd) {
        3, 2},
       {"Escribir y corregir texto: 2 escenas mostradas, 2 tareas resueltas, 0 tareas dadas por hechas, completada\n",
        2, 3},
-      {"Tablas y listas: 3 escenas mostradas, 2 tareas resueltas, 0 tareas dadas por hechas, completada\n", 3, 4},
+      {"Tablas y listas: 4 escenas mostradas, 2 tareas resueltas, 0 tareas dadas por hechas, completada\n", 4, 4},
       {"Practicar las tareas: 13 escenas mostradas, 11 tareas resueltas, 0 tareas dadas por hechas, completada\n", 13,
        5},
   };
@@ -93,7 +93,7 @@ TEST_F(DemoWalk, MissingCourseAndMissingLessonAreReported) {
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("aviso: La lección seleccionada no se encuentra disponible."), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Abrir y guardar documentos: no se pudo abrir"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Tablas y listas: 3 escenas mostradas"), std::string::npos) << "the walk goes on";
+  EXPECT_NE(r.out.find("Tablas y listas: 4 escenas mostradas"), std::string::npos) << "the walk goes on";
   EXPECT_NE(r.out.find("Recorrido incompleto"), std::string::npos);
 
   // no index at all: the box, then the end without a window

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Remakes the demo's pictures, video and sounds in examples/demo/media.
-# Needs ImageMagick, ffmpeg and espeak-ng (not needed to pack or play the
+# Needs ImageMagick, ffmpeg, espeak-ng and a build of make-movies (not needed to pack or play the
 # demo: the files it makes are kept in the repository).
 set -euo pipefail
 cd "$(dirname "$0")/../media"
@@ -57,8 +57,8 @@ ffmpeg -v error -y -i voz1.wav -ac 1 -ar 22050 -b:a 32k voz1.mp3
 ffmpeg -v error -y -i voz2.wav -ac 1 -ar 22050 -b:a 32k voz2.mp3
 rm -f voz1.wav voz2.wav
 
-# A minimal Flash movie (one empty frame) for the animation and the
-# drag-along-a-path task: header, 160x120 frame, 10 frames a second, one
-# frame, ShowFrame and End tags.
-printf '\x46\x57\x53\x06\x18\x00\x00\x00\x68\x00\x19\x00\x00\x04\xb0\x00\x00\x0a\x01\x00\x40\x00\x00\x00' > animacion.swf
+# The Flash movies of the animation and of the drag-along-a-path task,
+# written by our own movie writer (examples/demo/tools/movies); BUILD_DIR is
+# the build folder that has made it.
+"${BUILD_DIR:-../../../build}/examples/demo/tools/movies/make-movies" .
 ls -la

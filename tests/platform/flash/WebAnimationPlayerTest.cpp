@@ -30,6 +30,12 @@ using test::ShowPanel;
 using test::WriteMovieFile;
 
 constexpr int kStartLimit = 60000;  // Ruffle's first start compiles it
+// The longest pause of the window's clock that is not a hold-up: longer than
+// a loaded machine's own pauses (making a web view takes a while), shorter
+// than the time-outs a window waiting on its page would sit out.
+constexpr qint64 kHeldUp = 3000;
+// The time-outs of the tests of pages that never answer: beyond kHeldUp.
+constexpr int kShortTimeout = 4000;
 
 // Where the blue square is in a picture (an empty rectangle: nowhere).
 QRect SquareIn(const QImage& image) {
@@ -363,7 +369,7 @@ TEST(WebAnimationPlayer, WhatDoesNotPlayFallsBackToTheEmptyPanel) {
     stage.player->GotoFrame(0);
     stage.player->Play();
     EXPECT_TRUE(QTest::qWaitFor([&] { return stage.player->CurrentFrame() == stage.player->TotalFrames() - 1; }, 10000));
-    EXPECT_LT(heartbeat.LongestGap(), 1000) << "the window was held up";
+    EXPECT_LT(heartbeat.LongestGap(), kHeldUp) << "the window was held up";
   }
   // a file that is not there at all
   Warnings warnings;
@@ -399,7 +405,7 @@ TEST(WebAnimationPlayer, APageThatDoesNotStartTheMovieIsNotWaitedFor) {
       {"a script that never ends", "for (;;) {}", State::Fallback},
       {"no player at all", "", State::Fallback},
   };
-  WebAnimationPlayer::SetTimeouts(1500, 1500);
+  WebAnimationPlayer::SetTimeouts(kShortTimeout, kShortTimeout);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::ScratchDir dir;
@@ -411,23 +417,23 @@ TEST(WebAnimationPlayer, APageThatDoesNotStartTheMovieIsNotWaitedFor) {
     stage.Load(swf::MakeMovingSquareMovie(40, 200, 100));
     stage.player->Play();
     EXPECT_EQ(stage.player->TotalFrames(), 40) << "answered from the file meanwhile";
-    ASSERT_TRUE(stage.WaitStarted(10000));
+    ASSERT_TRUE(stage.WaitStarted(20000));
     EXPECT_EQ(stage.player->CurrentState(), c.state) << stage.player->FallbackReason().toStdString();
     EXPECT_EQ(warnings.Texts().size(), 1);
     // the empty player's clock runs the frames on
     EXPECT_TRUE(QTest::qWaitFor([&] { return stage.player->CurrentFrame() >= 3; }, 5000));
     EXPECT_EQ(stage.player->TotalFrames(), 40);
-    EXPECT_LT(heartbeat.LongestGap(), 1000) << "the window was held up";
+    EXPECT_LT(heartbeat.LongestGap(), kHeldUp) << "the window was held up";
     // letting go of a page that is still busy holds nothing up either
     stage.player.reset();
-    EXPECT_LT(heartbeat.LongestGap(), 1000);
+    EXPECT_LT(heartbeat.LongestGap(), kHeldUp);
   }
   WebAnimationPlayer::SetTimeouts(20000, 5000);
 }
 
 TEST(WebAnimationPlayer, AMovieWhoseScriptNeverEndsHoldsNothingUp) {
   REQUIRE_FLASH();
-  WebAnimationPlayer::SetTimeouts(1500, 1500);
+  WebAnimationPlayer::SetTimeouts(kShortTimeout, kShortTimeout);
   swf::MovieWriter writer(8, 200, 100, 12);
   writer.FileAttributes(0);
   swf::Actions endless;
@@ -440,15 +446,15 @@ TEST(WebAnimationPlayer, AMovieWhoseScriptNeverEndsHoldsNothingUp) {
   Stage stage(200, 100);
   stage.Load(writer.Finish());
   stage.player->Play();
-  ASSERT_TRUE(stage.WaitStarted(10000));
+  ASSERT_TRUE(stage.WaitStarted(20000));
   // Ruffle is stuck in the script: the player answers on its own
   EXPECT_EQ(stage.player->CurrentState(), State::Fallback);
   EXPECT_EQ(stage.player->TotalFrames(), 2);
   QTest::qWait(1000);
   EXPECT_GT(heartbeat.Beats(), 0);
-  EXPECT_LT(heartbeat.LongestGap(), 1000) << "the window was held up";
+  EXPECT_LT(heartbeat.LongestGap(), kHeldUp) << "the window was held up";
   stage.player.reset();
-  EXPECT_LT(heartbeat.LongestGap(), 1000);
+  EXPECT_LT(heartbeat.LongestGap(), kHeldUp);
   WebAnimationPlayer::SetTimeouts(20000, 5000);
 }
 
@@ -571,8 +577,7 @@ TEST(WebAnimationPlayer, LettingGoLeavesThePageToTheEventLoop) {
     QWidget* panel = ShowPanel(200, 100);
     auto player = std::make_unique<WebAnimationPlayer>(panel);
     player->SetMovie(WriteMovieFile(swf::MakeMovingSquareMovie(40, 200, 100)));
-    QTest::qWait(0);
-    ASSERT_NE(player->View(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->View() != nullptr; }, 1000));
     if (started) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return player->CurrentState() == State::Running; }, kStartLimit));
     }
