@@ -74,7 +74,7 @@ class TrackedCourse : public ::testing::Test {
 
   void ExpectEverythingStored() {
     EXPECT_EQ(Rows("SELECT lesson, completed, first_scene, last_scene FROM viewings ORDER BY rowid"),
-              (std::vector<std::string>{"LEC-0101|1|0|5", "LEC-0102|1|1|2", "LEC-0201|1|0|1", "LEC-0202|1|0|2",
+              (std::vector<std::string>{"LEC-0101|1|0|5", "LEC-0102|1|1|2", "LEC-0201|1|0|1", "LEC-0202|1|0|3",
                                         "LEC-0203|1|0|12"}));
     EXPECT_EQ(Rows("SELECT a.questionnaire_id, r.correct, r.points FROM results r JOIN attempts a ON a.id = "
                    "r.attempt_id ORDER BY a.questionnaire_id"),
