@@ -99,6 +99,14 @@ TEST_P(Programs, TheCourseWalkEndsWithZeroAndAQuietErrorOutput) {
   EXPECT_FALSE(QImage(QString::fromStdString((shots / "leccion1-escena01.png").string())).isNull());
 }
 
+// The start-up bench's way in: the catalogue is painted, then the program
+// ends by itself, quietly.
+TEST_P(Programs, QuitWhenShownEndsOnceTheCatalogueIsPainted) {
+  auto r = Run(ShellQuote(kPlayer) + " --course " + ShellQuote(course().string()) + " --quit-when-shown");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_P(Programs, MistakesOfTheUserEndWithTwoAndSayWhatWasWrong) {
   struct Case {
     std::string command;

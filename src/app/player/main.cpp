@@ -1,6 +1,8 @@
 // lectorio: the course player. Shows the course of a folder (by default the
 // folder of the program) as a catalogue and opens what the learner picks.
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
@@ -29,9 +31,27 @@
 namespace {
 
 const char* kUsage =
-    "uso: lectorio [--course CARPETA] [--walk CARPETA_DE_IMAGENES [--walk-step MS]]\n"
+    "uso: lectorio [--course CARPETA] [--walk CARPETA_DE_IMAGENES [--walk-step MS]] [--quit-when-shown]\n"
     "  --walk  recorre el curso entero, lección a lección y escena a escena, guarda una\n"
-    "          imagen de cada escena y termina (0 si todas las lecciones se completan)\n";
+    "          imagen de cada escena y termina (0 si todas las lecciones se completan)\n"
+    "  --quit-when-shown  termina en cuanto el catálogo se ha dibujado por primera vez\n"
+    "          (para medir el arranque)\n";
+
+// Ends the program once the widget it watches has painted for the first time.
+class QuitWhenPainted : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !done_) {
+      done_ = true;
+      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  bool done_ = false;
+};
 
 }  // namespace
 
@@ -40,6 +60,7 @@ int main(int argc, char** argv) {
   QString walkDir;
   bool walk = false;
   int walkStep = 600;
+  bool quitWhenShown = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--course") == 0 && i + 1 < argc) {
       courseDir = QString::fromLocal8Bit(argv[++i]);
@@ -52,6 +73,8 @@ int main(int argc, char** argv) {
         std::cerr << "--walk-step: se esperaba un número de milisegundos\n" << kUsage;
         return 2;
       }
+    } else if (std::strcmp(argv[i], "--quit-when-shown") == 0) {
+      quitWhenShown = true;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::cout << kUsage;
       return 0;
@@ -118,6 +141,8 @@ int main(int argc, char** argv) {
   form->fSavedScreenWidth = before.width();
   form->fSavedScreenHeight = before.height();
   lectorio::platform::SetDisplayMode(800, 600);
+  QuitWhenPainted quitter;
+  if (quitWhenShown) form->installEventFilter(&quitter);
   window.ShowOnScreen();
   std::unique_ptr<lectorio::player::CourseWalk> walker;
   if (walk) {

@@ -1,0 +1,32 @@
+// The reference of the start-up bench: a bare Qt program that shows one
+// window of the catalogue's size and ends once it has painted it.
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace {
+
+class Window : public QWidget {
+ protected:
+  bool event(QEvent* e) override {
+    const bool handled = QWidget::event(e);
+    if (e->type() == QEvent::Paint && !painted_) {
+      painted_ = true;
+      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+    return handled;
+  }
+
+ private:
+  bool painted_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  Window window;
+  window.resize(800, 600);
+  window.show();
+  return app.exec();
+}
