@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "base/FileNames.h"
 #include "base/Settings.h"
 #include "base/Text1252.h"
 #include "catalogue/LoadingWindow.h"
@@ -38,18 +39,25 @@ QString FromStored(const std::string& stored) { return QString::fromStdString(Wi
 
 }  // namespace
 
-QString AttachmentName(const std::string& stored) {
-  QString name = FromStored(stored);
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains('/') ||
-      name.contains('\\') || name.contains(':') || name.contains(QChar(0)))
-    return {};
-  return name;
+QString AttachmentName(const std::string& stored) { return IsPlainFileName(stored) ? FromStored(stored) : QString(); }
+
+namespace {
+
+// A course's file as FileInsideFolder finds it, names in UTF-8 on the way.
+QString CourseFile(const QString& courseDir, const char* folder, const std::string& stored) {
+  const std::string path = FileInsideFolder(QFile::encodeName(courseDir).toStdString(), folder,
+                                            QFile::encodeName(FromStored(stored)).toStdString());
+  return path.empty() ? QString() : QFile::decodeName(path.c_str());
+}
+
+}  // namespace
+
+QString AttachmentPath(const QString& courseDir, const std::string& stored) {
+  return CourseFile(courseDir, "Adjuntos", stored);
 }
 
 QString LessonArchivePath(const QString& courseDir, const std::string& storedFileName) {
-  QString bare = FromStored(ExtractFileName(storedFileName));
-  if (bare.isEmpty() || bare == QLatin1String(".") || bare == QLatin1String("..")) return {};
-  return QDir(courseDir).filePath(bare);
+  return CourseFile(courseDir, "", ExtractFileName(storedFileName));
 }
 
 void ShadowLabel::paintEvent(QPaintEvent*) {
@@ -432,13 +440,13 @@ void TfrmLectorio::OpenMaterial(CatalogueNode* node) {
   ShowLoading();
   const QString target = QDir(platform::DocumentsFolder()).filePath(QStringLiteral("Material Didáctico"));
   QDir().mkpath(target);
-  const QDir attachments(QDir(courseDir_).filePath(QStringLiteral("Adjuntos")));
   for (const std::string& stored : materials->Files) {
-    const QString name = AttachmentName(stored);
-    if (name.isEmpty()) continue;  // a name that would leave the attachments folder is refused
-    const QString to = QDir(target).filePath(name);
+    // a name or a link that would leave the course folder is refused
+    const QString from = AttachmentPath(courseDir_, stored);
+    if (from.isEmpty()) continue;
+    const QString to = QDir(target).filePath(AttachmentName(stored));
     QFile::remove(to);
-    QFile::copy(attachments.filePath(name), to);  // a copy that fails is skipped
+    QFile::copy(from, to);  // a copy that fails is skipped
   }
   platform::OpenWithDefaultHandler(target);
   CloseLoading();
@@ -452,9 +460,8 @@ void TfrmLectorio::OpenExternal(CatalogueNode* node) {
     return;
   }
   ShowLoading();
-  const QString name = AttachmentName(resource->FileName);
-  if (!name.isEmpty())
-    platform::OpenWithDefaultHandler(QDir(QDir(courseDir_).filePath(QStringLiteral("Adjuntos"))).filePath(name));
+  const QString path = AttachmentPath(courseDir_, resource->FileName);
+  if (!path.isEmpty()) platform::OpenWithDefaultHandler(path);
   CloseLoading();
 }
 

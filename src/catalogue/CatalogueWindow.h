@@ -138,8 +138,13 @@ class TfrmLectorio : public QWidget {
 // the name itself when it is one plain component, else empty (a name with a
 // separator, a drive or "..", which would leave the folder).
 QString AttachmentName(const std::string& stored);
+// The attachment's path in the course's "Adjuntos" folder; empty when the
+// name is not plain or the file, its links followed, lies outside the course
+// folder (FileInsideFolder).
+QString AttachmentPath(const QString& courseDir, const std::string& stored);
 // The lesson archive's path: the course folder and the last component of the
-// stored name (folders and drives it carries are dropped).
+// stored name (folders and drives it carries are dropped); empty when the
+// file, its links followed, lies outside the course folder.
 QString LessonArchivePath(const QString& courseDir, const std::string& storedFileName);
 
 }  // namespace lectorio::catalogue

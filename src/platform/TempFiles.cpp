@@ -56,8 +56,13 @@ const std::string& FolderLocked(TempState& s) {
   if (!s.folder.empty()) return s.folder;
   State();  // the state outlives the guard made below
   static FolderGuard guard;
-  std::string pattern = QDir::tempPath().toStdString();
-  if (pattern.empty() || pattern.back() != '/') pattern += '/';
+  // The system's temporary path, links resolved; empty when $TMPDIR names
+  // no folder. Nothing else stands in for it (the root of the file system
+  // least of all): the program says it has no temporary folder.
+  std::string pattern = QFile::encodeName(QDir::tempPath()).toStdString();
+  if (pattern.empty())
+    throw std::runtime_error("the temporary path " + qEnvironmentVariable("TMPDIR").toStdString() + " is no folder");
+  if (pattern.back() != '/') pattern += '/';
   pattern += "lectorio-" + std::to_string(::getpid()) + "-XXXXXX";
   // mkdtemp makes the folder with mode 0700 and a name nobody had
   if (::mkdtemp(pattern.data()) == nullptr)

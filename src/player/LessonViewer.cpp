@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/FileNames.h"
 #include "base/Text1252.h"
 #include "catalogue/CourseModel.h"
 #include "interactivity/QuestionKinds.h"
@@ -817,10 +818,45 @@ QString TfrmLessonViewer::ExpandPlaceholders(const QString& text) const {
   return out;
 }
 
+namespace {
+
+// A new file of the scene written by `write`; empty, with the reason in the
+// log, when it cannot be made or written. Nothing of the content goes to the
+// log, only the file's name.
+template <typename Write>
+QString WrittenMediaFile(TfrmLessonViewer& window, const QString& extension, Write write) {
+  QString file;
+  try {
+    file = window.NewTempFile(extension);
+    write(file);
+    return file;
+  } catch (const LectorioError& e) {
+    qCWarning(platform::lcLectorio, "a medium of the scene is left out: %s", e.Describe().c_str());
+  } catch (const std::exception& e) {
+    qCWarning(platform::lcLectorio, "a medium of the scene is left out: %s", e.what());
+  }
+  return {};
+}
+
+}  // namespace
+
 QString TfrmLessonViewer::MediaFileOf(const TRecurso& resource, const std::string& storedFileName) {
-  const QString file = NewTempFile(QString::fromStdString(Win1252ToUtf8(ExtractFileExt(storedFileName))));
-  resource.SaveContentToFile(QFile::encodeName(file).toStdString(), [] { QCoreApplication::processEvents(); });
-  return file;
+  const QString extension = QString::fromLatin1(TempFileExtension(storedFileName, std::string()));
+  return WrittenMediaFile(*this, extension, [&resource](const QString& file) {
+    resource.SaveContentToFile(QFile::encodeName(file).toStdString(), [] { QCoreApplication::processEvents(); });
+  });
+}
+
+QString TfrmLessonViewer::MediaFileOf(const Bytes& content, const QString& extension) {
+  return WrittenMediaFile(*this, extension, [&content](const QString& file) {
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(reinterpret_cast<const char*>(content.data()), static_cast<qint64>(content.size())) !=
+            static_cast<qint64>(content.size()) ||
+        !out.flush())
+      throw LectorioError("No se puede crear el archivo \"" + file.toStdString() + "\".",
+                          out.errorString().toStdString());
+  });
 }
 
 QString TfrmLessonViewer::NewTempFile(const QString& extension) {

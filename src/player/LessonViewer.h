@@ -189,8 +189,12 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   // scene is torn down.
   QString NewTempFile(const QString& extension);
   // A media resource's content written to a new temporary file with the
-  // extension of its stored file name; the file's name.
+  // extension of its stored file name; the file's name. Empty when no file
+  // could be made or written (no temporary folder, a full disk): the failure
+  // is logged and the scene goes on without that medium.
   QString MediaFileOf(const document::TRecurso& resource, const std::string& storedFileName);
+  // As MediaFileOf for bytes of the scene's own (a spoken text's sound).
+  QString MediaFileOf(const Bytes& content, const QString& extension);
 
   // How many scenes have started since the window opened, and whether a
   // timed scene is waiting to go on by itself.

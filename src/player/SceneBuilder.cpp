@@ -165,10 +165,13 @@ QWidget* SceneBuilder::Flash(const TRecursoEscena& p, TRecurso& r) {
   auto& flash = static_cast<TRecursoFlash&>(r);
   auto* control = new QWidget(w_.pnlCurso);
   control->setGeometry(BoundsOf(p).adjusted(0, 0, -1, -1));
+  // a movie that cannot be written leaves its panel empty
   const QString file = w_.MediaFileOf(flash, flash.FileName);
-  const bool noScale = flash.OriginalWidth != p.Width || flash.OriginalHeight != p.Height;
-  w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Animation, file, control)
-                                               : PlatformAnimation(file, control, noScale));
+  if (!file.isEmpty()) {
+    const bool noScale = flash.OriginalWidth != p.Width || flash.OriginalHeight != p.Height;
+    w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Animation, file, control)
+                                                 : PlatformAnimation(file, control, noScale));
+  }
   control->show();
   return control;
 }
@@ -180,9 +183,11 @@ QWidget* SceneBuilder::Video(const TRecursoEscena& p, TRecurso& r) {
   QPalette black = control->palette();
   black.setColor(QPalette::Window, Qt::black);
   control->setPalette(black);
+  // a video that cannot be written stays a black panel
   const QString file = w_.MediaFileOf(video, video.FileName);
-  w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Video, file, control)
-                                               : PlatformMedia(SceneMedia::Video, file, control));
+  if (!file.isEmpty())
+    w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Video, file, control)
+                                                 : PlatformMedia(SceneMedia::Video, file, control));
   control->setGeometry(BoundsOf(p));
   control->show();
   return control;
@@ -208,15 +213,9 @@ QWidget* SceneBuilder::Text(const TRecursoEscena& p, TRecurso& r) {
   if (r.ResourceType() != ResourceTypes::TextoSonido) return panel;
   auto& spoken = static_cast<TRecursoTextoSonido&>(r);
   if (spoken.Sound.Size() == 0) return panel;
-  const QString file = w_.NewTempFile(QStringLiteral(".MP3"));
-  QFile out(file);
-  if (!out.open(QIODevice::WriteOnly) ||
-      out.write(reinterpret_cast<const char*>(spoken.Sound.Data().data()), static_cast<qint64>(spoken.Sound.Size())) !=
-          static_cast<qint64>(spoken.Sound.Size()) ||
-      !out.flush())
-    throw LectorioError("No se puede crear el archivo \"" + file.toStdString() + "\".",
-                        "the spoken text's sound could not be written");
-  out.close();
+  // a sound that cannot be written leaves the text silent
+  const QString file = w_.MediaFileOf(spoken.Sound.Data(), QStringLiteral(".MP3"));
+  if (file.isEmpty()) return panel;
   w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Sound, file, nullptr)
                                                : PlatformMedia(SceneMedia::Sound, file, nullptr));
   return panel;
@@ -225,11 +224,16 @@ QWidget* SceneBuilder::Text(const TRecursoEscena& p, TRecurso& r) {
 QWidget* SceneBuilder::Sound(const TRecursoEscena& p, TRecurso& r) {
   auto& sound = static_cast<TRecursoSonido&>(r);
   const QString file = w_.MediaFileOf(sound, sound.FileName);
-  w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Sound, file, nullptr)
-                                               : PlatformMedia(SceneMedia::Sound, file, nullptr));
-  // a sound resource has no control of its own; its player is the last one added
+  // a sound resource has no control of its own; its player is the last one
+  // added (none for a sound that cannot be written: it stays silent)
+  int player = -1;
+  if (!file.isEmpty()) {
+    w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Sound, file, nullptr)
+                                                 : PlatformMedia(SceneMedia::Sound, file, nullptr));
+    player = static_cast<int>(w_.fMediaControls.size() - 1);
+  }
   auto* control = new QWidget(w_.pnlCurso);
-  control->setProperty("soundPlayer", static_cast<int>(w_.fMediaControls.size() - 1));
+  control->setProperty("soundPlayer", player);
   control->setGeometry(p.Left, p.Top, 0, 0);
   control->hide();
   return control;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <cmath>
 
+#include "base/FileNames.h"
 #include "platform/Messages.h"
 #include "platform/Pointer.h"
 
@@ -66,19 +67,23 @@ void DragDropTask::Build() {
   player_ = platform::CreateAnimationPlayer(video_);
   player_->SetAlignMode(15);
   player_->SetMenu(false);
-  // the movie goes to a file of the scene, named by its own extension
-  const std::string name = record_.MovieFileName;
-  const std::size_t dot = name.find_last_of('.');
-  std::string extension = dot == std::string::npos ? std::string(".swf") : name.substr(dot);
-  if (extension.find_first_of("/\\") != std::string::npos || extension.size() > 16) extension = ".swf";
-  const std::string file = host_.NewTempFile(extension);
+  // the movie goes to a file of the scene, named by its own extension; a
+  // movie that cannot be written (no temporary folder, a full disk) leaves
+  // the panel empty and the task without its movie
+  std::string file;
+  try {
+    file = host_.NewTempFile(TempFileExtension(record_.MovieFileName, ".swf"));
+  } catch (const std::exception& e) {
+    qCWarning(platform::lcLectorio, "the drag task's movie has no file: %s", e.what());
+  }
   QFile out(QString::fromStdString(file));
-  if (out.open(QIODevice::WriteOnly) &&
+  if (!file.empty() && out.open(QIODevice::WriteOnly) &&
       out.write(reinterpret_cast<const char*>(record_.MovieBytes.data()), static_cast<qint64>(record_.MovieBytes.size())) ==
-          static_cast<qint64>(record_.MovieBytes.size())) {
+          static_cast<qint64>(record_.MovieBytes.size()) &&
+      out.flush()) {
     out.close();
     player_->SetMovie(QString::fromStdString(file));
-  } else {
+  } else if (!file.empty()) {
     qCWarning(platform::lcLectorio, "the drag task's movie could not be written to %s", file.c_str());
   }
   player_->Stop();

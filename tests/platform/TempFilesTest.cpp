@@ -145,6 +145,28 @@ TEST(TempFiles, RemovingTheFolderTakesEverythingAndANewOneComesNext) {
   RemoveTempFiles();
 }
 
+// A temporary path that names no folder (missing, or below a plain file)
+// leaves the process without a temporary folder: an error, and no folder
+// made anywhere else in its place.
+TEST(TempFiles, ATemporaryPathThatIsNoFolderIsAnError) {
+  test::ScratchDir scratch;
+  test::WriteFileText(scratch / "archivo", "no es una carpeta");
+  for (const fs::path& bad : {scratch / "no-existe", scratch / "archivo", scratch / "archivo" / "tmp"}) {
+    SCOPED_TRACE(bad.string());
+    RemoveTempFolder();
+    {
+      test::EnvironmentScope env;
+      env.Set("TMPDIR", bad.string());
+      EXPECT_THROW(TempFolder(), std::runtime_error);
+      EXPECT_THROW(NewTempFile(QStringLiteral(".mp4")), std::runtime_error);
+      EXPECT_TRUE(PendingTempFiles().isEmpty());
+    }
+    RemoveTempFolder();
+  }
+  // once the path is a folder again, the folder is made in it
+  EXPECT_TRUE(TempFolder().startsWith(QDir::tempPath() + QStringLiteral("/lectorio-")));
+}
+
 // The note the child leaves for its parent: the child runs this test again
 // from the start in a new process, so the name comes from the parent's id.
 fs::path NoteForParent(pid_t parent) {

@@ -285,5 +285,32 @@ TEST_F(LessonWindowMedia, WithTheVoiceOffTheSoundWaitsWhileTheVideoPlays) {
   EXPECT_TRUE(video.real->IsPlaying());
 }
 
+// Bytes that are no video and no sound, as a damaged course carries them:
+// the video's panel stays black, nothing is shown to the learner and the
+// lesson goes on.
+TEST_F(LessonWindowMedia, MediaThatCannotBePlayedLeaveABlackPanelAndTheLessonGoesOn) {
+  videoBytes_ = Bytes(8192, 'x');
+  soundBytes_ = Bytes(4096, 0x5A);
+  BuildLesson();
+  QStringList boxes;
+  platform::SetMessageBoxHook([&boxes](platform::BoxKind, const QString&, const QString& text) { boxes << text; });
+  Open();
+  ASSERT_NO_FATAL_FAILURE(WaitForTheScene());
+  // whether the back-end calls the bytes an error or plays nothing of them is
+  // its own affair; two seconds are long enough to have shown a frame
+  QTest::qWaitFor([&] { return players_[0]->real->HasError() && players_[1]->real->HasError(); }, 2000);
+  ASSERT_NE(players_[0]->real->Surface(), nullptr);
+  EXPECT_EQ(players_[0]->real->Surface()->FramesReceived(), 0);
+  const QImage shot = viewer_->pnlCurso->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(kVideoBounds.center()), QColor(Qt::black));
+  EXPECT_TRUE(viewer_->SceneRunning());
+  EXPECT_TRUE(viewer_->btSiguiente->isEnabled());
+  viewer_->btSiguienteClick();
+  EXPECT_EQ(viewer_->fSceneIndex, 1);
+  EXPECT_TRUE(players_[0]->released && players_[1]->released);
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  platform::SetMessageBoxHook({});
+}
+
 }  // namespace
 }  // namespace lectorio::player

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <thread>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "base/Text1252.h"
@@ -132,6 +133,35 @@ TEST_F(CourseServer, PasswordsAreStoredOnlyAsSaltedHashes) {
   std::vector<std::string> pedro = QueryRow("SELECT password_hash FROM learners WHERE login = ?1", "pedro");
   ASSERT_EQ(pedro.size(), 1u);
   EXPECT_NE(pedro[0], row[0]);
+}
+
+// Everything the server keeps or prints after a login by message and one by
+// form: no password and no session token in the clear, in the database
+// (with its journal) or in what the server wrote.
+TEST_F(CourseServer, NoPasswordNorSessionTokenIsKeptOrPrintedInTheClear) {
+  ASSERT_TRUE(LoginAs(client, "maria", "Secreto1").carried);
+  httplib::Client form("127.0.0.1", server->Port());
+  const httplib::Result answer =
+      form.Post("/Login", "USERNAME=maria&PASSWORD=secreto1&PRODUCTUUID=CURSO-1", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+  const std::string cookie = answer->get_header_value("Set-Cookie");
+  const std::string prefix = "LECTORIO_SESSION=";
+  ASSERT_EQ(cookie.rfind(prefix, 0), 0u) << cookie;
+  const std::string token = cookie.substr(prefix.size(), cookie.find(';') - prefix.size());
+  ASSERT_GE(token.size(), 16u) << cookie;
+  EXPECT_EQ(QueryRow("SELECT COUNT(*) FROM sessions"), std::vector<std::string>{"2"}) << "both sessions are kept";
+  ASSERT_TRUE(server->Process().Stop());
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "seed.json") continue;  // the administrator's own file
+    const Bytes bytes = test::ReadFileBytes(entry.path());
+    const std::string text(bytes.begin(), bytes.end());
+    for (const std::string& secret : {std::string("Secreto1"), std::string("secreto1"), token})
+      EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << name;
+    ++files;
+  }
+  EXPECT_GE(files, 2) << "the database and the server's output were read";
 }
 
 // The whole road of a tracked course through the shared client: the
@@ -425,10 +455,18 @@ TEST_F(CourseServer, ToolCallPrintsTheResponse) {
   std::string error = json::parse(down.out)["Values"]["ERROR_MSG"];
   EXPECT_EQ(error.rfind("SNo se ha podido consultar al servidor. \r", 0), 0u) << error;
 
-  for (const char* bad : {"USER=maria", "USER=X:1", "N=I:doce", "B=B:si", "=S:x"}) {
+  // A mistake in an argument names its field, never its value: the value
+  // may be a password.
+  for (const char* bad : {"PASS=Secreto1", "PASS=X:Secreto1", "PASS=I:Secreto1", "PASS=B:Secreto1", "=S:Secreto1",
+                          "Secreto1"}) {
     test::CommandResult r2 =
         test::RunCommand(env + tool + " call " + server->BaseUrl() + " VELDARO_CD_LOGIN " + test::ShellQuote(bad));
     EXPECT_EQ(r2.exitCode, 2) << bad;
+    EXPECT_EQ(r2.err.find("Secreto1"), std::string::npos) << r2.err;
+    EXPECT_EQ(r2.out, "") << bad;
+    if (bad[0] == 'P') {
+      EXPECT_NE(r2.err.find("PASS"), std::string::npos) << r2.err;
+    }
   }
   EXPECT_EQ(test::RunCommand(env + tool + " call " + server->BaseUrl()).exitCode, 2);
 }

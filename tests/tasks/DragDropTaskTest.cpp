@@ -177,12 +177,20 @@ TEST_F(DragDropTaskTest, TheSolutionPlaysTheMovieToItsEnd) {
 
 TEST_F(DragDropTaskTest, MoviesThatAreNoMoviesNeverStopTheScene) {
   const Bytes whole = FortyFrames();
-  for (const Bytes& movie : {Bytes{}, Bytes{'n', 'o', ' ', 's', 'w', 'f'}, Bytes(whole.begin(), whole.begin() + 9)}) {
-    record.MovieBytes = movie;
+  struct Case {
+    Bytes movie;
+    bool noTempFolder;  // the movie cannot even be written
+  };
+  for (const Case& c : {Case{Bytes{}, false}, Case{Bytes{'n', 'o', ' ', 's', 'w', 'f'}, false},
+                        Case{Bytes(whole.begin(), whole.begin() + 9), false}, Case{whole, true}}) {
+    record.MovieBytes = c.movie;
     record.MovieFileName = "../../fuera/sin-extension";
-    Start();
+    host.noTempFolder = c.noTempFolder;
+    ASSERT_NO_THROW(Start());
     // the name's extension stays inside the scene's folder
-    EXPECT_EQ(host.tempFiles.back().find("fuera"), std::string::npos);
+    if (!c.noTempFolder) {
+      EXPECT_EQ(host.tempFiles.back().find("fuera"), std::string::npos);
+    }
     // the panel keeps the record's size; the drag still completes
     EXPECT_EQ(task->VideoPanel()->size(), QSize(200, 100));
     host.ResetCounts();

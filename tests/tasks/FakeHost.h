@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ class FakeHost : public TaskHost {
   void RestartTimeLimit() override { ++restarts; }
   // Files of the scene, in a folder of the test's own.
   std::string NewTempFile(const std::string& extension) override {
+    if (noTempFolder) throw std::runtime_error("cannot create a temporary folder");
     tempFiles.push_back(files_.filePath(QStringLiteral("f%1").arg(tempFiles.size())).toStdString() + extension);
     return tempFiles.back();
   }
@@ -64,6 +66,7 @@ class FakeHost : public TaskHost {
 
   int succeeded = 0, wrong = 0, notices = 0, hidden = 0, releases = 0, restarts = 0, exitsEnabled = 0;
   std::string baseUrl;
+  bool noTempFolder = false;  // NewTempFile fails as without a temporary folder
   std::vector<bool> failed;
   std::vector<Highlight> highlights;
   std::vector<TRect> clips;

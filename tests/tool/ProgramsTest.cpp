@@ -111,6 +111,7 @@ TEST_P(Programs, MistakesOfTheUserEndWithTwoAndSayWhatWasWrong) {
   struct Case {
     std::string command;
     const char* says;
+    const char* neverSays = nullptr;  // a secret given by mistake
   };
   const Case cases[] = {
       {ShellQuote(kTool), "uso: lectorio-tool"},
@@ -118,12 +119,16 @@ TEST_P(Programs, MistakesOfTheUserEndWithTwoAndSayWhatWasWrong) {
       {ShellQuote(kTool) + " render-scene " + ShellQuote((course() / "Leccion01.LEC").string()) + " x out.png",
        "ESCENA debe ser un n"},
       {ShellQuote(kTool) + " --nada inspect-course", "opción desconocida: --nada"},
+      {ShellQuote(kTool) + " --password=Secreto-77 inspect-course", "opción desconocida: --password\n", "Secreto-77"},
       {ShellQuote(kPlayer) + " --nada", "opción desconocida: --nada"},
   };
   for (const Case& c : cases) {
     auto r = Run(c.command);
     EXPECT_EQ(r.exitCode, 2) << c.command << "\n" << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.command << "\n" << r.err;
+    if (c.neverSays) {
+      EXPECT_EQ(r.err.find(c.neverSays), std::string::npos) << r.err;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/Settings.h"
 #include "server/ServerHarness.h"
 #include "support/TestSupport.h"
 
@@ -112,8 +113,12 @@ TEST_F(TrackedCourse, SignsInPlaysEverythingAndTheServerKeepsIt) {
 TEST_F(TrackedCourse, ThroughAProxyThatAsksForBasicAuthentication) {
   test::TinyProxy proxy(dir.Path(), std::make_pair(std::string("lector"), std::string("clave-proxy")));
   test::WriteFileText(dir / "proxy.ini", "ProxyServer=127.0.0.1:" + std::to_string(proxy.Port()) + "\nProxyEnable=1\n");
+  // with every library's complaint let through, and a temporary path of the
+  // test's own to look into afterwards
+  fs::create_directories(dir / "tmp");
   const std::string viaProxy = "LECTORIO_PROXY_SETTINGS=" + ShellQuote((dir / "proxy.ini").string()) +
-                               " LECTORIO_WALK_PROXY_USER=lector LECTORIO_WALK_PROXY_PASSWORD=clave-proxy";
+                               " LECTORIO_WALK_PROXY_USER=lector LECTORIO_WALK_PROXY_PASSWORD=clave-proxy"
+                               " LECTORIO_VERBOSE=1 TMPDIR=" + ShellQuote((dir / "tmp").string());
   auto r = Walk("ana", kPassword, viaProxy);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Recorrido completo\n"), std::string::npos) << r.out;
@@ -127,7 +132,34 @@ TEST_F(TrackedCourse, ThroughAProxyThatAsksForBasicAuthentication) {
   const std::string settings(saved.begin(), saved.end());
   EXPECT_NE(settings.find("ProxyUser"), std::string::npos) << settings;
   EXPECT_EQ(settings.find("clave-proxy"), std::string::npos) << settings;
-  EXPECT_EQ(r.out.find("clave-proxy"), std::string::npos);
+  // No secret (the learner's password, the proxy's, the archives') is
+  // printed, logged, kept by the server or left in a temporary file; the
+  // program's temporary folder is gone.
+  const std::string secrets[] = {kPassword, "clave-proxy", ArchivePassword()};
+  for (const std::string& secret : secrets) {
+    EXPECT_EQ(r.out.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(r.err.find(secret), std::string::npos) << secret;
+  }
+  for (const fs::path& folder : {dir / "tmp", dir.Path()}) {
+    const bool deep = folder != dir.Path();
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied);
+         it != fs::recursive_directory_iterator(); ++it) {
+      if (!deep && it.depth() == 0 && it->is_directory()) it.disable_recursion_pending();
+      if (!it->is_regular_file()) continue;
+      const std::string name = it->path().filename().string();
+      if (deep) {
+        EXPECT_EQ(name.rfind("zodl_", 0), std::string::npos) << it->path() << " was left behind";
+      }
+      // the proxy's own files; the course maker's
+      if (name == "tinyproxy.log" || name == "tinyproxy.conf" || name == "course.json") continue;
+      const Bytes bytes = test::ReadFileBytes(it->path());
+      const std::string text(bytes.begin(), bytes.end());
+      for (const std::string& secret : secrets) EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << it->path();
+    }
+    if (!deep) continue;
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_NE(entry.path().filename().string().rfind("lectorio-", 0), 0u) << entry.path() << " was left behind";
+  }
 }
 
 TEST_F(TrackedCourse, AWrongPasswordOrAServerThatIsDownNeverOpensTheCatalogue) {

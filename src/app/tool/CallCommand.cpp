@@ -14,9 +14,11 @@ namespace {
 
 // NAME=T:VALUE into the request; T is S (text), I (integer) or B (T or F).
 void StoreArgument(TClientServerMessage& request, const std::string& argument) {
+  // A value may be a password: a message names the field, never its value.
   std::size_t eq = argument.find('=');
   if (eq == std::string::npos || eq == 0 || argument.size() < eq + 3 || argument[eq + 2] != ':')
-    throw ToolFailure(2, "argumento inválido (se espera NOMBRE=T:VALOR): " + argument);
+    throw ToolFailure(2, "argumento inválido (se espera NOMBRE=T:VALOR): " +
+                             (eq == std::string::npos ? std::string("sin '='") : argument.substr(0, eq) + "=..."));
   std::string name = argument.substr(0, eq);
   char type = argument[eq + 1];
   std::string value = argument.substr(eq + 3);
@@ -28,16 +30,16 @@ void StoreArgument(TClientServerMessage& request, const std::string& argument) {
       break;
     case 'I': {
       auto n = ParseInt32(value);
-      if (!n) throw ToolFailure(2, "el valor de " + name + " no es un entero de 32 bits: " + value);
+      if (!n) throw ToolFailure(2, "el valor de " + name + " no es un entero de 32 bits");
       request.SetInteger(Utf8ToWin1252(name), *n);
       break;
     }
     case 'B':
-      if (value != "T" && value != "F") throw ToolFailure(2, "el valor de " + name + " debe ser T o F: " + value);
+      if (value != "T" && value != "F") throw ToolFailure(2, "el valor de " + name + " debe ser T o F");
       request.SetBoolean(Utf8ToWin1252(name), value == "T");
       break;
     default:
-      throw ToolFailure(2, std::string("tipo desconocido '") + type + "' en " + argument + " (S, I o B)");
+      throw ToolFailure(2, std::string("tipo desconocido '") + type + "' en " + name + " (S, I o B)");
   }
 }
 

@@ -5,6 +5,7 @@
 #include "app/tool/ToolSupport.h"
 #include "base/StreamPrimitives.h"
 #include "base/Text1252.h"
+#include "base/FileNames.h"
 #include "base/ZipArchive.h"
 #include "catalogue/CourseIndex.h"
 
@@ -178,10 +179,10 @@ std::optional<Bytes> IndexPicture(const ordered_json& j, const fs::path& base, c
   }
 }
 
-// A name for a file we write from JSON: one plain path component.
+// A name for a file we write from JSON: one plain path component, as the
+// player will look for it.
 std::string SafeFileName(const std::string& utf8, const char* what) {
-  fs::path p(utf8);
-  if (utf8.empty() || p.has_parent_path() || utf8 == "." || utf8 == ".." || utf8.find('\\') != std::string::npos)
+  if (!IsPlainFileName(utf8))
     throw ToolFailure(1, std::string(what) + ": \"" + utf8 + "\" debe ser un nombre de archivo sin carpetas.");
   return utf8;
 }

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     } else if (a == "--show-secrets") {
       options.showSecrets = true;
     } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
-      std::cerr << "opción desconocida: " << a << "\n" << kUsage;
+      // only the option's name: what follows an '=' may be a password
+      std::cerr << "opción desconocida: " << a.substr(0, a.find('=')) << "\n" << kUsage;
       return 2;
     } else if (command.empty()) {
       command = a;

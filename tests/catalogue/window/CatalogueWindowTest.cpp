@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <filesystem>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -318,9 +319,55 @@ TEST(AttachmentNames, OnlyPlainNamesInsideTheFolder) {
   EXPECT_EQ(AttachmentName("gu\xED" "a.pdf"), QStringLiteral("guía.pdf"));
   for (const char* bad : {"", ".", "..", "../x", "..\\x", "a/b", "C:x", "sub\\x.txt"})
     EXPECT_TRUE(AttachmentName(bad).isEmpty()) << bad;
-  EXPECT_EQ(LessonArchivePath(QStringLiteral("/c"), "D:\\dir\\L.LEC"), QStringLiteral("/c/L.LEC"));
-  EXPECT_EQ(LessonArchivePath(QStringLiteral("/c"), "a/b/L.LEC"), QStringLiteral("/c/L.LEC"));
-  EXPECT_TRUE(LessonArchivePath(QStringLiteral("/c"), "x\\..").isEmpty());
+  test::ScratchDir dir;
+  const QString c = QString::fromStdString(dir.Path().string());
+  EXPECT_EQ(LessonArchivePath(c, "D:\\dir\\L.LEC"), c + "/L.LEC");
+  EXPECT_EQ(LessonArchivePath(c, "a/b/L.LEC"), c + "/L.LEC");
+  EXPECT_TRUE(LessonArchivePath(c, "x\\..").isEmpty());
+  EXPECT_EQ(AttachmentPath(c, "gu\xED" "a.pdf"), c + "/Adjuntos/guía.pdf");
+  EXPECT_TRUE(AttachmentPath(c, "..\\Index.DCD").isEmpty());
+}
+
+// Links in the course folder that lead out of it: an archive of a lesson, a
+// material and an external resource. None of them is read, copied or opened.
+TEST_F(CatalogueWindow, LinksOutOfTheCourseAreNeitherReadCopiedNorOpened) {
+  namespace fs = std::filesystem;
+  CourseIndexContent c;
+  c.Title = "Curso con enlaces";
+  c.Records = {Record(RecordKinds::Chapter, "Cap\xEDtulo", "",
+                      {Record(10, "Enlazada", "Enlace.LEC"), Record(10, "Propia", "Propia.LEC"),
+                       Record(RecordKinds::Material, "m", "uno.txt"), Record(RecordKinds::Material, "m", "enlace.txt"),
+                       Record(17, "Documento enlazado", "enlace.pdf"), Record(17, "Documento", "guia.pdf")})};
+  WriteCourseIndexArchive((dir_ / "curso" / "Index.DCD").string(), c, "clave");
+  WriteLesson("Propia.LEC", "Propia");
+  fs::create_directories(dir_ / "fuera");
+  WriteLesson("../fuera/Ajena.LEC", "Ajena");
+  test::WriteFileText(dir_ / "fuera" / "secreto.txt", "secreto");
+  test::WriteFileText(dir_ / "curso" / "Adjuntos" / "uno.txt", "uno");
+  test::WriteFileText(dir_ / "curso" / "Adjuntos" / "guia.pdf", "guía");
+  fs::create_symlink(dir_ / "fuera" / "Ajena.LEC", dir_ / "curso" / "Enlace.LEC");
+  fs::create_symlink("../../fuera/secreto.txt", dir_ / "curso" / "Adjuntos" / "enlace.txt");
+  fs::create_symlink(dir_ / "fuera" / "secreto.txt", dir_ / "curso" / "Adjuntos" / "enlace.pdf");
+  Open();
+
+  Click(QStringLiteral("Enlazada"));
+  EXPECT_TRUE(viewer_.titles.empty()) << "the lesson outside the course was read";
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].second, QStringLiteral("La lección seleccionada no se encuentra disponible."));
+  Click(QStringLiteral("Propia"));
+  EXPECT_EQ(viewer_.titles, std::vector<std::string>{"Propia"});
+
+  Click(QStringLiteral("Material didáctico"));
+  const QString target = QString::fromStdString((dir_ / "home").string()) + "/Documents/Material Didáctico";
+  EXPECT_TRUE(QFile::exists(target + "/uno.txt"));
+  EXPECT_FALSE(QFile::exists(target + "/enlace.txt")) << "a file outside the course was copied";
+
+  opened_.clear();
+  Click(QStringLiteral("Documento enlazado"));
+  EXPECT_TRUE(opened_.empty()) << opened_.front().toStdString();
+  Click(QStringLiteral("Documento"));
+  EXPECT_EQ(opened_, std::vector<QString>{course_ + "/Adjuntos/guia.pdf"});
+  EXPECT_EQ(boxes_.size(), 1u);
 }
 
 }  // namespace
