@@ -31,6 +31,14 @@ class ReadPastEndError : public LectorioError {
   explicit ReadPastEndError(std::string detail) : LectorioError(kMessage, std::move(detail)) {}
 };
 
+// A count, size or nesting in the data beyond one of the bounds of
+// base/Limits.h. To the user it is damaged data; the detail names the bound.
+class LimitExceededError : public LectorioError {
+ public:
+  static constexpr const char* kMessage = ReadPastEndError::kMessage;
+  explicit LimitExceededError(std::string detail) : LectorioError(kMessage, std::move(detail)) {}
+};
+
 // A stored string length below 0 or above 16384.
 class InvalidTextSizeError : public LectorioError {
  public:

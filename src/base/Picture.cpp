@@ -18,6 +18,10 @@ void CheckDimensions(std::int64_t width, std::int64_t height, const char* what) 
     throw PictureError(std::string(what) + " size " + std::to_string(width) + "x" + std::to_string(height) +
                        " is outside 1.." + std::to_string(kMaxPictureDimension));
   }
+  if (width * height > kMaxPicturePixels) {
+    throw PictureError(std::string(what) + " size " + std::to_string(width) + "x" + std::to_string(height) +
+                       " has more than the " + std::to_string(kMaxPicturePixels) + " pixels allowed");
+  }
 }
 
 void CheckImage(const RgbaImage& image) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Limits.h"
 #include "base/MemoryStream.h"
 
 namespace lectorio {
@@ -32,8 +33,8 @@ struct RgbaImage {
 
 // Codecs. Every decoder throws PictureError (with the decoder's own reason as
 // the detail) on bytes it cannot decode, never crashes, and bounds the picture
-// size it accepts (kMaxPictureDimension on each side).
-constexpr int kMaxPictureDimension = 16384;
+// size it accepts (kMaxPictureDimension on each side, kMaxPicturePixels in
+// all; base/Limits.h).
 
 struct PictureInfo {
   PictureFormat format = PictureFormat::None;

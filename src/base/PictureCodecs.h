@@ -8,7 +8,8 @@
 
 namespace lectorio::picture_codecs {
 
-// Throws PictureError unless 1 <= width, height <= kMaxPictureDimension.
+// Throws PictureError unless 1 <= width, height <= kMaxPictureDimension and
+// width * height <= kMaxPicturePixels.
 // `what` names the thing measured ("JPEG frame", "BMP header", ...).
 void CheckDimensions(std::int64_t width, std::int64_t height, const char* what);
 

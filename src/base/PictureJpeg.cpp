@@ -40,7 +40,6 @@ namespace {
 // decoder walk the whole coefficient buffer again; a hostile file could keep
 // it busy for a very long time with thousands of tiny scans. Real encoders
 // write around ten.
-constexpr int kMaxJpegScans = 1000;
 
 struct ErrorTrap {
   jpeg_error_mgr manager;  // first member: libjpeg hands back a pointer to it

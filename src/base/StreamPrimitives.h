@@ -11,13 +11,11 @@
 #include <string>
 
 #include "base/DateTime.h"
+#include "base/Limits.h"
 #include "base/MemoryStream.h"
 #include "base/Picture.h"
 
 namespace lectorio {
-
-// The longest string ReadString accepts.
-constexpr std::int32_t kMaxStoredStringLength = 16384;
 
 // The quality of pictures written as JPEG without an explicit quality.
 // Process-wide, initially 80; only its low byte reaches the encoder.

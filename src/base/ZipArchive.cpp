@@ -29,9 +29,6 @@ constexpr const char* kCannotWriteMessage = "No se puede escribir el archivo.";
 
 // Members are read in pieces of this size.
 constexpr std::size_t kReadChunk = 64 * 1024;
-// Memory set aside up front for a member; a larger one grows as its data
-// arrives, so a damaged size field cannot make us reserve gigabytes.
-constexpr std::uint64_t kInitialReserve = 16 * 1024 * 1024;
 
 // The end record of an archive with no members: signature and zero counts.
 constexpr std::uint8_t kEmptyArchive[22] = {0x50, 0x4b, 0x05, 0x06};
@@ -308,7 +305,7 @@ Bytes ZipArchive::Extract(const std::string& name) const {
   // compared the checksum, which is what catches a wrong password that got
   // past the one-byte check of the encryption header.
   Bytes data;
-  data.reserve(static_cast<std::size_t>(std::min(declared, kInitialReserve)));
+  data.reserve(static_cast<std::size_t>(std::min(declared, kZipInitialReserve)));
   Bytes chunk(kReadChunk);
   for (;;) {
     const zip_int64_t got = zip_fread(file.Get(), chunk.data(), chunk.size());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include "base/Limits.h"
 #include "base/MemoryStream.h"
 
 namespace lectorio {
@@ -28,9 +29,6 @@ struct ZipMemberInfo {
   std::uint64_t compressedSize = 0;
   bool encrypted = false;
 };
-
-// A member larger than this is refused as damaged rather than read.
-constexpr std::uint64_t kMaxZipMemberSize = std::uint64_t(1) << 31;
 
 class ZipArchive {
  public:

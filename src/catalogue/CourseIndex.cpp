@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/Limits.h"
 #include "base/StreamPrimitives.h"
 #include "base/Text1252.h"
 #include "base/ZipArchive.h"
@@ -47,7 +48,11 @@ class RecordReader {
                FileTypeIconSource& icons)
       : s_(stream), v_(version), course_(course), tree_(tree), icons_(icons) {}
 
-  void ReadRecord(CatalogueNode* parent) {
+  // `depth` is the record's level in the tree, 1 at the top.
+  void ReadRecord(CatalogueNode* parent, int depth) {
+    if (depth > kMaxCatalogueDepth)
+      throw LimitExceededError("catalogue records nested deeper than " + std::to_string(kMaxCatalogueDepth) +
+                               " levels at offset " + std::to_string(s_.Position()));
     std::uint8_t kind = ReadUInt8(s_);
     CatalogueNode* added = nullptr;
     if (kind == RecordKinds::Chapter) {
@@ -96,7 +101,7 @@ class RecordReader {
 
     // A record that added no node hands the top level to its children.
     std::int32_t children = ReadInt32(s_);
-    for (std::int32_t i = 0; i < children; ++i) ReadRecord(added);
+    for (std::int32_t i = 0; i < children; ++i) ReadRecord(added, depth + 1);
   }
 
  private:
@@ -171,7 +176,7 @@ void ReadInto(CourseIndexResult& result, const Bytes& member, FileTypeIconSource
 
   RecordReader records(s, v, c, result.Tree, icons);
   std::int32_t count = ReadInt32(s);
-  for (std::int32_t i = 0; i < count; ++i) records.ReadRecord(nullptr);
+  for (std::int32_t i = 0; i < count; ++i) records.ReadRecord(nullptr, 1);
 
   c.LoginPicture = ReadIndexPicture(s, "login picture");
   c.CatalogPicture = ReadIndexPicture(s, "catalogue picture");

@@ -22,16 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "base/Limits.h"
+
 namespace lectorio::platform {
 
-// What a cursor file may ask for, and no more: beyond these the file is
+// What a cursor file may ask for is bounded by the kMaxCursor* limits of
+// base/Limits.h (a header of constants only): beyond them the file is
 // refused, so that a damaged or hostile file cannot make us allocate much.
-inline constexpr std::size_t kMaxCursorFileBytes = 16u * 1024 * 1024;
-inline constexpr int kMaxCursorDimension = 256;          // width and height of one image
-inline constexpr int kMaxCursorFrames = 1024;            // images of an animated cursor
-inline constexpr int kMaxCursorSteps = 65536;            // steps of its sequence
-inline constexpr std::int64_t kMaxCursorPixels = 8 * 1024 * 1024;  // all frames together
-inline constexpr int kMaxCursorStepMilliseconds = 60 * 60 * 1000;  // longer steps are cut to this
 
 // Flags of the 'anih' header.
 inline constexpr std::uint32_t kAniFlagIcon = 0x1;      // frames are icon or cursor files

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Colour.h"
+#include "base/Limits.h"
 #include "richtext/RenderHost.h"
 
 namespace lectorio {
@@ -30,14 +31,15 @@ constexpr TColor kKeyColour = 0xEFFEF1;
 // Limits on what the markup may make the renderer do. Normal texts stay far
 // below all of them; odd markup meets them instead of exhausting time or
 // memory.
+// The values are those of base/Limits.h.
 struct TRenderLimits {
-  static constexpr std::size_t kMaxMarkupBytes = 4u << 20;    // after dynamic replacements
-  static constexpr int kMaxDynamicReplacements = 1000;        // per parse
-  static constexpr std::size_t kMaxTags = 1000000;            // per renderer
-  static constexpr int kMaxOpenTags = 4096;                   // formatting stack depth
-  static constexpr int kMaxCellNesting = 16;                  // tables inside cells inside tables
-  static constexpr int kMaxPageSide = 16384;                  // page width and height in pixels
-  static constexpr int kGridSize = 99;                        // table rows and columns with a width
+  static constexpr std::size_t kMaxMarkupBytes = lectorio::kMaxMarkupBytes;
+  static constexpr int kMaxDynamicReplacements = lectorio::kMaxDynamicReplacements;
+  static constexpr std::size_t kMaxTags = lectorio::kMaxTags;
+  static constexpr int kMaxOpenTags = lectorio::kMaxOpenTags;
+  static constexpr int kMaxCellNesting = lectorio::kMaxCellNesting;
+  static constexpr int kMaxPageSide = lectorio::kMaxPageSide;
+  static constexpr int kGridSize = 99;  // table rows and columns with a width (the format's)
 };
 
 // ---------------------------------------------------------------------------

@@ -22,16 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "base/Limits.h"
 #include "base/MemoryStream.h"
 #include "base/Picture.h"
 #include "document/FieldVisitor.h"
 
 namespace lectorio::screens {
 
-// Popups nest to any depth in the format; the reader stops at this many
-// levels (the zone's own popup is level 1) so that a damaged stream cannot
-// run it out of stack.
-constexpr int kMaxPopupDepth = 64;
+// Popups nest to any depth in the format; the reader stops at
+// kMaxPopupDepth levels (base/Limits.h; the zone's own popup is level 1) so
+// that a damaged stream cannot run it out of stack.
 
 class TZorDrawingPopup;
 

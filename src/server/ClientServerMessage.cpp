@@ -1,8 +1,10 @@
 #include "server/ClientServerMessage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "base/Limits.h"
 #include "base/StreamPrimitives.h"
 #include "base/Text1252.h"
 #include "server/Deflate.h"
@@ -31,11 +33,6 @@ int FieldTypeFromName(const std::string& name) {
 }
 
 namespace {
-
-// A record of zero fields takes no bytes, so its count cannot be checked
-// against the data; no real message has such records, and each one still
-// costs memory, so a few thousand is the most a dataset may announce.
-constexpr std::int32_t kMaxEmptyRecords = 4096;
 
 std::int32_t ReadCount(MemoryStream& in, const char* what) {
   try {
@@ -74,6 +71,10 @@ std::string ReadChars(MemoryStream& in, std::int64_t count, const char* what) {
   std::string out(static_cast<std::size_t>(count), '\0');
   in.Read(out.data(), out.size());
   return out;
+}
+
+MessageFormatError TooManyValues() {
+  return MessageFormatError("more than the " + std::to_string(kMaxMessageValues) + " value lines allowed");
 }
 
 std::string ReadLengthText(MemoryStream& in, const char* what) {
@@ -359,6 +360,7 @@ void TClientServerMessage::ReadPayload(MemoryStream& in) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       char c = text[i];
       if (c == '\r' || c == '\n') {
+        if (values_.size() == kMaxMessageValues) throw TooManyValues();
         values_.push_back(line);
         line.clear();
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
@@ -366,7 +368,10 @@ void TClientServerMessage::ReadPayload(MemoryStream& in) {
         line += c;
       }
     }
-    if (!line.empty()) values_.push_back(line);
+    if (!line.empty()) {
+      if (values_.size() == kMaxMessageValues) throw TooManyValues();
+      values_.push_back(line);
+    }
   }
 
   std::int32_t blobs = ReadCount(in, "the number of blobs");
@@ -374,6 +379,9 @@ void TClientServerMessage::ReadPayload(MemoryStream& in) {
     if (static_cast<std::uint64_t>(blobs) > in.Remaining() / 4)
       throw MessageFormatError(std::to_string(blobs) + " blobs announced with " + std::to_string(in.Remaining()) +
                                " bytes left");
+    if (blobs > kMaxMessageBlobs)
+      throw MessageFormatError(std::to_string(blobs) + " blobs announced, more than the " +
+                               std::to_string(kMaxMessageBlobs) + " allowed");
     for (std::int32_t i = 0; i < blobs; ++i) {
       std::int32_t size = ReadCount(in, "a blob size");
       MemoryStream& blob = Stream(i);
@@ -390,6 +398,9 @@ void TClientServerMessage::ReadPayload(MemoryStream& in) {
     if (static_cast<std::uint64_t>(sets) > in.Remaining())
       throw MessageFormatError(std::to_string(sets) + " datasets announced with " + std::to_string(in.Remaining()) +
                                " bytes left");
+    if (sets > kMaxMessageDataSets)
+      throw MessageFormatError(std::to_string(sets) + " datasets announced, more than the " +
+                               std::to_string(kMaxMessageDataSets) + " allowed");
     TDtsStreamConverter converter;
     for (std::int32_t i = 0; i < sets; ++i) converter.ReadDataSet(in, DataSet(i));
   }
@@ -511,6 +522,12 @@ void TDtsStreamConverter::ReadDataSet(MemoryStream& stream, MemTable& dataset) {
     if (tooMany)
       throw MessageFormatError(std::to_string(records) + " records announced with " +
                                std::to_string(stream.Remaining()) + " bytes left");
+    // A record of no fields still costs a record.
+    valuesRead_ += std::int64_t(records) * std::max(dataset.FieldCount(), 1);
+    if (valuesRead_ > kMaxDataSetValues)
+      throw MessageFormatError(std::to_string(records) + " records of " + std::to_string(dataset.FieldCount()) +
+                               " fields bring the message past the " + std::to_string(kMaxDataSetValues) +
+                               " dataset values allowed");
     for (std::int32_t r = 0; r < records; ++r) ReadRecord();
   }
   if (kept && dataset.BookmarkValid(kept)) dataset.GotoBookmark(kept);

@@ -55,7 +55,8 @@ class TDtsStreamConverter {
  public:
   // Null or a closed table writes the single byte 0.
   void WriteDataSet(MemTable* dataset, MemoryStream& stream, std::uint8_t options);
-  // Throws MessageFormatError when the block cannot be read.
+  // Throws MessageFormatError when the block cannot be read, or when it
+  // brings the values read by this converter past kMaxDataSetValues.
   void ReadDataSet(MemoryStream& stream, MemTable& dataset);
 
  private:
@@ -65,6 +66,8 @@ class TDtsStreamConverter {
   MemoryStream* stream_ = nullptr;
   MemTable* dataset_ = nullptr;
   std::uint8_t options_ = 0;
+  // Field values read so far by this converter, against kMaxDataSetValues.
+  std::int64_t valuesRead_ = 0;
 };
 
 class TClientServerMessage {

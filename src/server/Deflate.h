@@ -5,13 +5,10 @@
 #include <cstddef>
 
 #include "base/Errors.h"
+#include "base/Limits.h"
 #include "base/MemoryStream.h"
 
 namespace lectorio {
-
-// The largest message payload we accept after inflating (64 MiB). Real
-// answers are a few kilobytes; question pictures make them larger, never this.
-constexpr std::size_t kMaxInflatedSize = 64u * 1024u * 1024u;
 
 class InflateError : public LectorioError {
  public:

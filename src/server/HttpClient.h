@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include "base/Limits.h"
 #include "base/MemoryStream.h"
 #include "server/ClientServerMessage.h"
 
@@ -52,7 +53,7 @@ class THttpClient {
   static constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
   static constexpr const char* kAccept = "text/html, */*";
   // The largest answer body accepted, before inflating.
-  static constexpr std::size_t kMaxBodySize = 64u * 1024u * 1024u;
+  static constexpr std::size_t kMaxBodySize = kMaxAnswerBodySize;
 
   // Reads the proxy settings.
   THttpClient();

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/Limits.h"
 #include "base/Text1252.h"
 #include "server/ValueFormat.h"
 
@@ -96,13 +97,22 @@ std::string LineName(const std::string& rawLine) {
   return LowerCase1252(Trim(line.substr(0, eq)));
 }
 
+// The file's text; `readable` false (and no text) when it cannot be opened
+// or is larger than kMaxSettingsFileSize, which no settings file of a few
+// lines comes near: such a file is treated as one we cannot read.
 std::string ReadWholeFile(const std::string& path, bool& readable) {
   std::ifstream in(path, std::ios::binary);
   readable = static_cast<bool>(in);
   if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text(kMaxSettingsFileSize + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (got > kMaxSettingsFileSize || in.bad()) {
+    readable = false;
+    return {};
+  }
+  text.resize(got);
+  return text;
 }
 
 std::string EnvironmentValue(const char* name) {
@@ -198,12 +208,9 @@ ProxySettingValues LoadProxySettingValues() {
   ProxySettingValues values;
   std::string path = ProxySettingsPath();
   if (!path.empty()) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::stringstream text;
-      text << in.rdbuf();
-      values = ParseProxySettingsText(text.str());
-    }
+    bool readable = false;
+    const std::string text = ReadWholeFile(path, readable);
+    if (readable) values = ParseProxySettingsText(text);
   }
   if (!values.proxyServer) {
     std::string env = EnvironmentValue("http_proxy");

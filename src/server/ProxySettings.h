@@ -54,7 +54,8 @@ ProxyChoice ApplyProxyRules(const ProxySettingValues& values);
 ProxySettingValues ParseProxySettingsText(const std::string& text);
 // The file in use (see above); empty when no location can be made.
 std::string ProxySettingsPath();
-// Reads the file (missing: no values) and falls back to http_proxy.
+// Reads the file (missing, unreadable or larger than kMaxSettingsFileSize of
+// base/Limits.h: no values) and falls back to http_proxy.
 ProxySettingValues LoadProxySettingValues();
 // "http://user:pw@host:3128/" -> "host:3128"; empty when there is no host.
 std::string ProxyServerFromUrl(const std::string& url);
@@ -79,7 +80,7 @@ ProxyLogin ParseProxyLoginText(const std::string& text);
 // dropped, every other line stays as it was, and the values are added at the
 // end. Line breaks in the user name are dropped.
 std::string ReplaceProxyLoginText(const std::string& text, const ProxyLogin& login);
-// Reads the file in use (missing or unreadable: the defaults).
+// Reads the file in use (missing, unreadable or too large: the defaults).
 ProxyLogin LoadProxyLogin();
 // Stores the two values in the file in use, creating it (and its folder) when
 // missing. False when there is no file location or it cannot be written.

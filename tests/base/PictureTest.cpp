@@ -928,5 +928,37 @@ TEST(PictureTest, DecodeOfDamagedBytesThrows) {
   EXPECT_THROW(picture.Decode(), PictureError);
 }
 
+// ---------------------------------------------------------------------------
+// Size limits
+
+// A few bytes may announce a canvas of any size; past kMaxPicturePixels the
+// header is refused before a decoder allocates for it.
+TEST(PictureSizeLimitTest, SmallFilesAnnouncingHugePicturesAreRefused) {
+  auto patched = [](Bytes file, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+    return file;
+  };
+  Bytes jpeg = EncodeJpeg(RgbaImage::Filled(8, 8, 10, 20, 30), 80);
+  const std::size_t sof = FindMarker(jpeg, 0xC0);
+  const struct {
+    const char* name;
+    Bytes file;
+    RgbaImage (*decode)(const Bytes&);
+  } cases[] = {
+      {"GIF screen 16384 x 16384", patched(kGifPlain, 6, {0x00, 0x40, 0x00, 0x40}), DecodeGif},
+      {"BMP run-length 16384 x 16384", patched(BmpFile("RLE8"), 18, {0x00, 0x40, 0, 0, 0x00, 0x40, 0, 0}), DecodeBmp},
+      {"JPEG frame 8192 x 8192", patched(jpeg, sof + 5, {0x20, 0x00, 0x20, 0x00}), DecodeJpeg},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(ProbePicture(c.file), PictureError);
+    const PictureError error = CatchPictureError([&] { c.decode(c.file); });
+    EXPECT_THAT(error.Detail(), ::testing::HasSubstr("pixels allowed"));
+  }
+  // Exactly at the limit the header is accepted.
+  const PictureInfo info = ProbePicture(patched(kGifPlain, 6, {0x00, 0x20, 0x00, 0x10}));
+  EXPECT_EQ(std::int64_t(info.width) * info.height, kMaxPicturePixels);
+}
+
 }  // namespace
 }  // namespace lectorio

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "base/Limits.h"
 #include "base/StreamPrimitives.h"
 #include "base/ZipArchive.h"
 #include "catalogue/CourseIndex.h"
@@ -379,6 +380,40 @@ TEST(CourseIndexFailures, LengthsPastTheEndAndBadPictures) {
     content.LoginPicture = EncodeBmp(RgbaImage::Filled(2, 2, 1, 2, 3));
     CourseIndexResult r = ReadBytes(WriteCourseIndexMember(content));
     EXPECT_EQ(r.Result, CourseIndexResult::Outcome::Failed) << "the index holds only JPEG pictures";
+  }
+}
+
+// A member whose tree is one chain of `depth` chapters, each the only child of
+// the one before, built by hand: the writer nests as deep as the tree does.
+Bytes ChapterChain(int depth) {
+  Bytes whole = WriteCourseIndexMember(Content("14", {}));
+  // The empty course ends with its record count (0) and two absent pictures.
+  Bytes member(whole.begin(), whole.end() - 6);
+  const Bytes one = HexBytes("01 00 00 00");
+  member.insert(member.end(), one.begin(), one.end());
+  const Bytes chapter = HexBytes("09 00 00 00 00 00 00 00 00 01 00 00 00");  // no module id, no title, one child
+  for (int i = 0; i < depth; ++i) member.insert(member.end(), chapter.begin(), chapter.end());
+  member.resize(member.size() - 4);
+  const Bytes tail = HexBytes("00 00 00 00  00 00");  // the last has no child; no pictures
+  member.insert(member.end(), tail.begin(), tail.end());
+  return member;
+}
+
+TEST(CourseIndexFailures, TreeNestingIsBounded) {
+  {
+    CourseIndexResult r = ReadBytes(ChapterChain(kMaxCatalogueDepth));
+    ASSERT_TRUE(r.Ok()) << r.Detail;
+    int depth = 0;
+    for (const auto* level = &r.Tree.TopLevel(); !level->empty(); level = &level->front()->Children()) ++depth;
+    EXPECT_EQ(depth, kMaxCatalogueDepth);
+  }
+  // One level more, and a chain deep enough to exhaust the stack of a
+  // reader that recursed without a bound: refused as damaged data.
+  for (int depth : {kMaxCatalogueDepth + 1, 200000}) {
+    CourseIndexResult r = ReadBytes(ChapterChain(depth));
+    EXPECT_EQ(r.Result, CourseIndexResult::Outcome::Failed) << depth;
+    EXPECT_EQ(r.Message, ReadPastEndError::kMessage) << depth;
+    EXPECT_THAT(r.Detail, ::testing::HasSubstr("nested deeper than 256 levels")) << depth;
   }
 }
 

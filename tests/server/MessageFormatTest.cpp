@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "base/DateTime.h"
+#include "base/Limits.h"
 #include "server/ClientServerMessage.h"
 #include "server/Deflate.h"
 #include "support/ByteBuilder.h"
@@ -226,6 +227,17 @@ TEST(MessageRead, DamagedPayloadsFailCleanly) {
        B().U8(1).U8(0).U8(0).U8(0).I32(-1).I32(0).I32(0).I32(1).U8(1).U8(1).Zeros(7).I32(1 << 20)},
       {"4097 records of no field",
        B().U8(1).U8(0).U8(0).U8(0).I32(1).I32(0).I32(0).I32(1).U8(1).Zeros(8).I32(0).I32(4097)},
+      {"more value lines than allowed",
+       B().U8(1).U8(0).U8(0).U8(0).I32(1).I32(kMaxMessageValues + 1).Raw(Bytes(kMaxMessageValues + 1, '\n'))},
+      {"more blobs than allowed",
+       B().U8(1).U8(0).U8(0).U8(0).I32(1).I32(0).I32(kMaxMessageBlobs + 1).Zeros(4 * (kMaxMessageBlobs + 1))},
+      {"more datasets than allowed",
+       B().U8(1).U8(0).U8(0).U8(0).I32(1).I32(0).I32(0).I32(kMaxMessageDataSets + 1).Zeros(kMaxMessageDataSets + 1)},
+      {"more dataset values than allowed, over two datasets",
+       B().U8(1).U8(0).U8(0).U8(0).I32(1).I32(0).I32(0).I32(2)
+           .U8(1).Zeros(8).I32(1).Str("A").Str("Integer").I32(0).U8(0).I32(kMaxDataSetValues / 2).Zeros(kMaxDataSetValues / 2)
+           .U8(1).Zeros(8).I32(1).Str("A").Str("Integer").I32(0).U8(0).I32(kMaxDataSetValues / 2 + 1)
+           .Zeros(kMaxDataSetValues / 2 + 1)},
       {"text longer than the data",
        B().U8(1).U8(0).U8(0).U8(0).I32(1).I32(0).I32(0).I32(1).U8(1).Zeros(8).I32(1).Str("A").Str("String").I32(0).U8(0)
            .I32(1).U8(0).I32(0x7FFFFFFF).Text("abc")},
@@ -370,6 +382,38 @@ TEST(MessageRead, ADeflateBombIsRefusedAtTheLimit) {
   } catch (const InflateError& e) {
     EXPECT_EQ(e.Message(), InflateError::kTooLargeMessage);
   }
+}
+
+// Inflating is bounded, but what the inflated bytes announce must be bounded
+// too: a byte of an absent dataset or of a null value becomes a whole table
+// or a field value of some forty bytes. Each of these inflates to 48 MiB and
+// would take gigabytes of tables.
+TEST(MessageRead, CompressedRunsOfEmptyEntriesAreRefused) {
+  constexpr std::int32_t kEntries = 48 * 1024 * 1024;
+  const struct {
+    const char* name;
+    Bytes payload;
+  } cases[] = {
+      {"empty dataset slots", B().I32(1).I32(0).I32(0).I32(kEntries).Zeros(kEntries)},
+      {"null values", B().I32(1).I32(0).I32(0).I32(1).U8(1).Zeros(8).I32(1).Str("A").Str("Integer").I32(0).U8(0)
+                          .I32(kEntries).Zeros(kEntries)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes message = B().U8(1).U8(0).U8(1).U8(0).Raw(ZlibDeflate(c.payload));
+    ASSERT_LT(message.size(), 200u * 1024u);
+    TClientServerMessage m;
+    MemoryStream in(message);
+    EXPECT_THROW(m.LoadFromStream(in), MessageFormatError);
+    EXPECT_EQ(m.DataSetCount(), 0);
+  }
+  // At the limits, messages still read.
+  TClientServerMessage m;
+  Load(m, B().U8(1).U8(0).U8(0).U8(0).I32(1).I32(kMaxMessageValues).Raw(Bytes(kMaxMessageValues, '\n'))
+              .I32(kMaxMessageBlobs).Zeros(4 * kMaxMessageBlobs).I32(kMaxMessageDataSets).Zeros(kMaxMessageDataSets));
+  EXPECT_EQ(m.Values().size(), kMaxMessageValues);
+  EXPECT_EQ(m.StreamCount(), kMaxMessageBlobs);
+  EXPECT_EQ(m.DataSetCount(), kMaxMessageDataSets);
 }
 
 // ------------------------------------------------------------ value texts

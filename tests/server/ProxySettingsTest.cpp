@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "base/Limits.h"
 #include "server/HttpClient.h"
 #include "server/ProxySettings.h"
 #include "support/TestSupport.h"
@@ -234,6 +235,29 @@ TEST(ProxyLoginSettings, SavedIntoTheFileInUseAndReadBack) {
   test::WriteFileText(dir / "plain", "x");
   env.Set("LECTORIO_PROXY_SETTINGS", (dir / "plain" / "proxy.ini").string());
   EXPECT_FALSE(SaveProxyLogin(ProxyLogin{"ana", true}));
+}
+
+TEST(ProxySettingsFile, AFileLargerThanTheLimitIsNotRead) {
+  test::ScratchDir dir;
+  EnvironmentScope env;
+  env.Unset("HTTP_PROXY");
+  env.Set("http_proxy", "http://cache.local:3128/");
+  const std::filesystem::path path = dir / "proxy.ini";
+  env.Set("LECTORIO_PROXY_SETTINGS", path.string());
+  const std::string line = "ProxyServer=file.local:81\n";
+  for (std::size_t size : {kMaxSettingsFileSize, kMaxSettingsFileSize + 1}) {
+    SCOPED_TRACE(size);
+    const std::string text = line + std::string(size - line.size(), '#');
+    test::WriteFileText(path, text);
+    const bool fits = size <= kMaxSettingsFileSize;
+    EXPECT_EQ(THttpClient().ProxyHost, fits ? "file.local" : "cache.local");
+    // A file too large to read is not rewritten either: nothing of it is lost.
+    EXPECT_EQ(SaveProxyLogin(ProxyLogin{"ana", true}), fits);
+    if (!fits) {
+      const Bytes bytes = test::ReadFileBytes(path);
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+    }
+  }
 }
 
 }  // namespace

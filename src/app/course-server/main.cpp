@@ -17,6 +17,7 @@
 
 #include "app/course-server/CourseService.h"
 #include "app/course-server/CourseStore.h"
+#include "base/Limits.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ const char* kUsage =
     "  --seed ARCHIVO    carga alumnos, estados y cuestionarios de un JSON\n"
     "  --db ARCHIVO      base de datos SQLite (en memoria si no se indica)\n";
 
-// The largest request body accepted; real requests are a few hundred bytes.
-constexpr std::size_t kMaxRequestBody = 1024 * 1024;
+// The largest request body accepted (base/Limits.h).
+constexpr std::size_t kMaxRequestBody = kMaxRequestBodySize;
 // Workers answering at once, and how long a connection may stay silent:
 // while reading a request, and between two requests of one connection.
 constexpr std::size_t kWorkers = 64;
