@@ -295,6 +295,16 @@ Bytes ZipArchive::Extract(const std::string& name) const {
                        "member " + Quoted(name) + " of " + origin + " declares " + std::to_string(declared) +
                            " bytes, more than the " + std::to_string(kMaxZipMemberSize) + " allowed");
 
+  // A member whose encryption libzip cannot undo (the strong-encryption
+  // flag, an unknown method) is refused here: libzip 1.7 leaks the sources it
+  // has stacked up when its open of such a member fails.
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
+      !zip_encryption_method_supported(st.encryption_method, 0)) {
+    ZipError error;
+    zip_error_init_with_code(error.Get(), ZIP_ER_ENCRNOTSUPP);
+    throw ReadFailure(ZIP_ER_ENCRNOTSUPP, error.Text(), name, origin);
+  }
+
   // An empty password means none: libzip then reports an encrypted member
   // as needing one.
   const char* password = impl_->password.empty() ? nullptr : impl_->password.c_str();

@@ -73,6 +73,9 @@ THttpClient::THttpClient() {
   std::call_once(curlInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   ReadProxySettings();
   curl_ = curl_easy_init();
+  // The cookie engine is switched on once, with nothing to load; the handle
+  // keeps the session's cookies from one request to the next.
+  if (curl_) curl_easy_setopt(static_cast<CURL*>(curl_), CURLOPT_COOKIEFILE, "");
 }
 
 THttpClient::~THttpClient() {
@@ -98,8 +101,9 @@ THttpClient::Result THttpClient::Perform(const std::string& url, const Bytes& bo
     result.message = "No se pudo iniciar la conexión.";
     return result;
   }
-  // A reset keeps the cookies, connections and caches of the handle.
-  curl_easy_reset(curl);
+  // The handle is not reset between requests (a reset leaks the cookie
+  // engine's file list in libcurl 7.88): every option a request depends on
+  // is set again below, the conditional ones cleared when unused.
   Transfer transfer;
   char errorText[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
@@ -111,7 +115,6 @@ THttpClient::Result THttpClient::Perform(const std::string& url, const Bytes& bo
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing to load
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -138,6 +141,10 @@ THttpClient::Result THttpClient::Perform(const std::string& url, const Bytes& bo
     curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
     curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
     curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, ProxyPassword.c_str());
+  } else {
+    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, nullptr);
+    curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, nullptr);
   }
 
   CURLcode rc = curl_easy_perform(curl);

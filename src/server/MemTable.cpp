@@ -328,7 +328,9 @@ const FieldValue& MemTable::Value(int field) const {
 bool MemTable::IsNull(int field) const { return std::holds_alternative<std::monostate>(Value(field)); }
 
 std::string MemTable::AsString(int field) const {
-  return TextOf(Value(field), fields_[static_cast<std::size_t>(field)].type);
+  // Value() checks the index: it has to run before the field's type is read.
+  const FieldValue& value = Value(field);
+  return TextOf(value, fields_[static_cast<std::size_t>(field)].type);
 }
 
 std::int32_t MemTable::AsInteger(int field) const {

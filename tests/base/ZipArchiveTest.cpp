@@ -701,6 +701,25 @@ TEST_P(ZipDamageTest, ChangedEncryptionHeaderIsRefused) {
   }
 }
 
+// A member marked with an encryption this reader cannot undo (the
+// strong-encryption flag, found by fuzzing) is damage, and asking for it
+// leaves nothing behind: the sanitizer build checks this suite for leaks.
+TEST_P(ZipDamageTest, UnsupportedEncryptionIsDamageAndTheRestStillReads) {
+  const auto& entry = EntryNamed(layout_, "leccion.txt");
+  Bytes damaged = bytes_;
+  for (std::size_t flags : {entry.central + 8, entry.local + 6}) damaged.at(flags) |= 0x40;
+  const auto archive = ZipArchive::OpenFromMemory(damaged, kPassword);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto error = ErrorOf([&] {
+      const Bytes got = archive.Extract("leccion.txt");
+      ADD_FAILURE() << "returned " << got.size() << " bytes";
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->GetKind(), Kind::Damaged) << error->Describe();
+  }
+  EXPECT_EQ(archive.Extract("indice.txt"), members_[0].data);
+}
+
 TEST_P(ZipDamageTest, ArchiveCutInHalfFails) {
   const Bytes half(bytes_.begin(), bytes_.begin() + bytes_.size() / 2);
   EXPECT_TRUE(ReadsOriginalOrFails(half, members_, "half"));
