@@ -1,22 +1,64 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test with CTest,
 # then prints one closing summary line.
+#
+#   scripts/test.sh              the normal build, in build/
+#   scripts/test.sh --sanitize   the sanitizer build (AddressSanitizer and
+#                                UndefinedBehaviorSanitizer, leaks in the
+#                                Qt-free programs), in build-sanitize/; the
+#                                Flash tests are left out (the web engine's
+#                                own code is not instrumented). Any report a
+#                                test or a program it started left fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+sanitize=0
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) sanitize=1 ;;
+    *) echo "usage: scripts/test.sh [--sanitize]" >&2; exit 2 ;;
+  esac
+done
+
 bash scripts/install-deps.sh
 
-BUILD_DIR="${LECTORIO_BUILD_DIR:-build}"
 JOBS="$(nproc)"
+config=(-DLECTORIO_BUILD_TESTS=ON)
+ctest_extra=()
+if [ "$sanitize" -eq 1 ]; then
+  BUILD_DIR="${LECTORIO_BUILD_DIR:-build-sanitize}"
+  config+=(-DLECTORIO_SANITIZE=ON)
+  ctest_extra=(-LE webengine)
+else
+  BUILD_DIR="${LECTORIO_BUILD_DIR:-build}"
+  config+=(-DLECTORIO_SANITIZE=OFF)
+fi
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLECTORIO_BUILD_TESTS=ON
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${config[@]}"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 mkdir -p "$BUILD_DIR/test-tmp"
+reports="$BUILD_DIR/sanitizer-reports"
+if [ "$sanitize" -eq 1 ]; then
+  # what the build's own runs (test discovery, the movie writer) reported is
+  # not the tests'
+  rm -rf "$reports"
+  mkdir -p "$reports"
+fi
 set +e
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600 2>&1 | tee "$BUILD_DIR/ctest.log"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600 "${ctest_extra[@]}" 2>&1 | tee "$BUILD_DIR/ctest.log"
 status=${PIPESTATUS[0]}
 set -e
+
+if [ "$sanitize" -eq 1 ] && [ -n "$(ls -A "$reports")" ]; then
+  echo "sanitizer reports left by the tests or the programs they started ($reports):"
+  for f in "$reports"/*; do
+    echo "== $f"
+    head -60 "$f"
+  done
+  echo "tests: sanitizer reports found: $(ls "$reports" | wc -l)"
+  exit 1
+fi
 
 line="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$BUILD_DIR/ctest.log" | tail -1 || true)"
 if [ -z "$line" ]; then

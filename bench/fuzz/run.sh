@@ -17,6 +17,9 @@
 #   LECTORIO_FUZZ_BUILD_DIR  the build folder (build-fuzz)
 #   LECTORIO_FUZZ_OUT        the folder of this run (build-fuzz/runs/<time>)
 #   LECTORIO_FUZZ_NICE       the niceness of the fuzzers (19)
+#   LECTORIO_FUZZ_RUNS       also stop a target after this many executions
+#                            (unset: SECONDS alone); the long run is
+#                            LECTORIO_FUZZ_RUNS=10000000 bench/fuzz/run.sh 1800
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$(pwd)"
@@ -35,6 +38,14 @@ targets=("${@:-${all_targets[@]}}")
 build="${LECTORIO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 out="${LECTORIO_FUZZ_OUT:-$build/runs/$(date +%Y%m%d-%H%M%S)}"
 niceness="${LECTORIO_FUZZ_NICE:-19}"
+runs_limit=()
+if [ -n "${LECTORIO_FUZZ_RUNS:-}" ]; then
+  if ! [[ "$LECTORIO_FUZZ_RUNS" =~ ^[0-9]+$ ]]; then
+    echo "LECTORIO_FUZZ_RUNS must be a number of executions" >&2
+    exit 2
+  fi
+  runs_limit=(-runs="$LECTORIO_FUZZ_RUNS")
+fi
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR=1
 if [ ! -f "$build/build.ninja" ]; then
@@ -81,7 +92,7 @@ for name in "${targets[@]}"; do
 
   start=$(date +%s)
   set +e
-  nice -n "$niceness" "$exe" -max_total_time="$seconds" -timeout="$hang_seconds" -rss_limit_mb=2560 -max_len="$(max_len "$name")" \
+  nice -n "$niceness" "$exe" -max_total_time="$seconds" "${runs_limit[@]}" -timeout="$hang_seconds" -rss_limit_mb=2560 -max_len="$(max_len "$name")" \
     -report_slow_units=60 -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" > "$log" 2>&1
   code=$?
   set -e
