@@ -161,8 +161,12 @@ int main(int argc, char** argv) {
     theirs.push_back(Ms(t2 - t1));
   }
   const double a = Median(ours), b = Median(theirs);
-  std::printf("ours:          %.1f ms (median of %d), page %d x %d\n", a, runs, width, ourHeight);
-  std::printf("QTextDocument: %.1f ms (median of %d), page %d x %d\n", b, runs, width, theirHeight);
+  const auto [ourLow, ourHigh] = std::minmax_element(ours.begin(), ours.end());
+  const auto [theirLow, theirHigh] = std::minmax_element(theirs.begin(), theirs.end());
+  std::printf("ours:          %.1f ms (median of %d, spread %.1f to %.1f), page %d x %d\n", a, runs, *ourLow,
+              *ourHigh, width, ourHeight);
+  std::printf("QTextDocument: %.1f ms (median of %d, spread %.1f to %.1f), page %d x %d\n", b, runs, *theirLow,
+              *theirHigh, width, theirHeight);
   std::printf("ratio %.3f\n", a / b);
   return 0;
 }

@@ -192,7 +192,7 @@ void QtCanvasBase::DrawCheckBox(const TRect& r, bool checked, TColor background)
 void QtCanvasBase::CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y, TColor key) {
   auto* source = dynamic_cast<QtPage*>(&page);
   if (!source || w <= 0 || h <= 0) return;
-  const QImage& masked = source->Masked(key);
+  const QImage& masked = source->Masked(key, srcTop, h);
   QPainter* p = Begin();
   if (!p || masked.isNull()) return;
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -234,7 +234,7 @@ void QtPage::Resize(int w, int h) {
   if (w == 0 || h == 0) {
     image_ = QImage();
   } else {
-    image_ = QImage(w, h, QImage::Format_RGB32);
+    image_ = host_.Buffers().Image(w, h, QImage::Format_RGB32);
     image_.setDotsPerMeterX(QtRenderHost::kDotsPerMeter);
     image_.setDotsPerMeterY(QtRenderHost::kDotsPerMeter);
   }
@@ -267,19 +267,33 @@ QPainter* QtPage::Begin() {
 
 void QtPage::Release() { painter_.reset(); }
 
-const QImage& QtPage::Masked(TColor key) {
+const QImage& QtPage::Masked(TColor key, int top, int rows) {
   Release();
-  if (maskValid_ && maskKey_ == key) return masked_;
-  masked_ = image_.convertToFormat(QImage::Format_ARGB32);
+  top = std::clamp(top, 0, image_.height());
+  const int bottom = std::clamp(top + std::max(0, rows), top, image_.height());
+  if (maskValid_ && maskKey_ == key && top >= maskTop_ && bottom <= maskBottom_) return masked_;
+  // Only the rows asked for are masked, in one pass from the page into the
+  // masked copy, whose memory is kept from the last time when the size is
+  // the same.
+  if (masked_.size() != image_.size() || !masked_.isDetached())
+    masked_ = host_.Buffers().Image(image_.width(), image_.height(), QImage::Format_ARGB32);
+  if (masked_.isNull()) {
+    maskValid_ = false;
+    return masked_;
+  }
   const TColor rgb = ColourToRGB(key);
   const QRgb keyPixel = qRgb(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
-  for (int row = 0; row < masked_.height(); ++row) {
+  for (int row = top; row < bottom; ++row) {
+    const auto* from = reinterpret_cast<const QRgb*>(image_.constScanLine(row));
     auto* line = reinterpret_cast<QRgb*>(masked_.scanLine(row));
-    for (int col = 0; col < masked_.width(); ++col)
-      if (line[col] == keyPixel) line[col] = 0;
+    for (int col = 0; col < masked_.width(); ++col) line[col] = from[col] == keyPixel ? 0 : (from[col] | 0xFF000000u);
   }
+  masked_.setDotsPerMeterX(image_.dotsPerMeterX());
+  masked_.setDotsPerMeterY(image_.dotsPerMeterY());
   maskValid_ = true;
   maskKey_ = key;
+  maskTop_ = top;
+  maskBottom_ = bottom;
   return masked_;
 }
 
@@ -304,7 +318,8 @@ struct QtRenderHost::FontEntry {
   FontEntry(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device) {}
 };
 
-QtRenderHost::QtRenderHost() : device_(1, 1, QImage::Format_RGB32) {
+QtRenderHost::QtRenderHost()
+    : device_(1, 1, QImage::Format_RGB32), buffers_(PageBuffers::Create(kKeptPageBytes, kKeptPageBlocks)) {
   device_.setDotsPerMeterX(kDotsPerMeter);
   device_.setDotsPerMeterY(kDotsPerMeter);
   platform::RegisterCourseFonts();

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "richtext/PageBuffers.h"
 #include "richtext/RenderHost.h"
 
 class QWidget;
@@ -67,8 +68,10 @@ class QtPage : public QtCanvasBase {
     Release();
     return image_;
   }
-  // The page with every key-coloured pixel transparent (kept until the page changes).
-  const QImage& Masked(TColor key);
+  // The page with every key-coloured pixel transparent, at least in the
+  // rows from top on (kept until the page changes; the other rows are not
+  // to be used).
+  const QImage& Masked(TColor key, int top, int rows);
 
  protected:
   QPainter* Begin() override;
@@ -80,6 +83,7 @@ class QtPage : public QtCanvasBase {
   QImage masked_;
   bool maskValid_ = false;
   TColor maskKey_ = 0;
+  int maskTop_ = 0, maskBottom_ = 0;  // the rows masked
 };
 
 // A widget's surface: drawn on while the widget paints; any other drawing
@@ -134,6 +138,12 @@ class QtRenderHost : public TRenderHost {
   // The host every label shares.
   static QtRenderHost& Shared();
 
+  // Where pages get their pixels: memory a page let go of serves the next.
+  PageBuffers& Buffers() { return *buffers_; }
+  // At most this much let-go page memory is kept, in at most kKeptPageBlocks.
+  static constexpr std::size_t kKeptPageBytes = 64u << 20;
+  static constexpr std::size_t kKeptPageBlocks = 4;
+
   static constexpr int kDotsPerMeter = 3780;  // 96 dots per inch
 
  private:
@@ -145,6 +155,7 @@ class QtRenderHost : public TRenderHost {
   std::unordered_map<std::string, QImage> pictures_;
   QImage device_;
   std::function<std::uint32_t()> ticks_;
+  std::shared_ptr<PageBuffers> buffers_;
 };
 
 }  // namespace lectorio
