@@ -31,3 +31,12 @@ function(lectorio_test_suite name)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "LECTORIO_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
 endfunction()
+
+# A program that makes Flash players on a screen: it exports its symbols,
+# which the web player's module takes from it, and has the module built.
+function(lectorio_web_player_host target)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  if(TARGET lectorio-webplayer)
+    add_dependencies(${target} lectorio-webplayer)
+  endif()
+endfunction()

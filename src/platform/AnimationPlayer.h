@@ -68,7 +68,10 @@ void SetAnimationPlayerFactory(AnimationPlayerFactory factory);
 // Gets the program ready to play Flash movies for real (Ruffle in a web
 // view, platform/WebAnimationPlayer.h): sets what the web engine needs
 // before the application object exists, so call it in main() before the
-// QApplication. From then on CreateAnimationPlayer makes web players (or
+// QApplication. The web player itself is a module loaded the first time a
+// player is made on a screen (with the OpenGL context it shares); a
+// program that makes players must export its symbols
+// (lectorio_web_player_host in CMake). From then on CreateAnimationPlayer makes web players (or
 // empty ones: with one warning when the Ruffle folder is missing, silently
 // on the offscreen platform, where a web view draws nothing). Without
 // the call, or in a build without the web engine, players are the empty
@@ -78,6 +81,9 @@ bool PrepareAnimationRuntime();
 namespace detail {
 // The player PrepareAnimationRuntime installs as the default.
 void SetRuntimeAnimationPlayerFactory(AnimationPlayerFactory factory);
+// Lets the next player try again to load the web player's module when the
+// last try failed (tests); a loaded module stays.
+void ForgetFailedWebPlayerLoad();
 }  // namespace detail
 
 // What the header of a Flash movie file says. Uncompressed ("FWS") and

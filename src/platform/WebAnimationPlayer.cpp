@@ -114,7 +114,6 @@ struct Runtime {
   QList<QPointer<QWidget>> retired;
 };
 
-bool gPrepared = false;
 bool gQuitting = false;  // the event loop has ended: nothing is deleted later any more
 Runtime* gRuntime = nullptr;
 
@@ -862,13 +861,9 @@ bool WebAnimationPlayer::IsPlaying() const {
 QWidget* WebAnimationPlayer::View() const { return impl_->view.data(); }
 QString WebAnimationPlayer::FallbackReason() const { return impl_->reason; }
 
-// ---- the program's side ----
+// ---- made by the program ----
 
-namespace {
-
-std::unique_ptr<AnimationPlayer> MakeRuntimePlayer(QWidget* panel) {
-  // without a window system nothing a web view draws is seen
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return std::make_unique<EmptyAnimationPlayer>(panel);
+std::unique_ptr<AnimationPlayer> MakeWebOrEmptyPlayer(QWidget* panel) {
   const QString folder = RuffleFolder();
   if (!QFileInfo(QDir(folder).filePath(QStringLiteral("ruffle.js"))).isFile()) {
     static QStringList told;
@@ -881,27 +876,6 @@ std::unique_ptr<AnimationPlayer> MakeRuntimePlayer(QWidget* panel) {
     return std::make_unique<EmptyAnimationPlayer>(panel);
   }
   return std::make_unique<WebAnimationPlayer>(panel);
-}
-
-}  // namespace
-
-bool PrepareAnimationRuntime() {
-  if (gPrepared) return true;
-  gPrepared = true;
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  // the web engine's sandbox cannot run as root
-  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  QList<QByteArray> wanted{"--autoplay-policy=no-user-gesture-required"};
-  // the engine's own log keeps to fatal errors unless asked for more
-  if (qEnvironmentVariableIsEmpty("LECTORIO_VERBOSE") && !flags.contains("--log-level")) wanted.append("--log-level=3");
-  for (const QByteArray& flag : wanted) {
-    if (!flags.contains(flag)) flags += ' ' + flag;
-  }
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-  detail::SetRuntimeAnimationPlayerFactory(MakeRuntimePlayer);
-  return true;
 }
 
 }  // namespace lectorio::platform

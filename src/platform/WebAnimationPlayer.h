@@ -93,4 +93,8 @@ class WebAnimationPlayer : public AnimationPlayer {
 // environment, else the one the build unpacked.
 QString RuffleFolder();
 
+// The player the program makes for a panel: the web player, or the empty
+// one (with one warning per folder) when Ruffle is not in its folder.
+std::unique_ptr<AnimationPlayer> MakeWebOrEmptyPlayer(QWidget* panel);
+
 }  // namespace lectorio::platform

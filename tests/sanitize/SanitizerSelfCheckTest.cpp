@@ -23,7 +23,7 @@ struct ProbeCase {
 std::string Reports(const fs::path& dir) {
   std::string all;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    Bytes b = ReadFileBytes(entry.path());
+    lectorio::Bytes b = ReadFileBytes(entry.path());
     all.append(b.begin(), b.end());
   }
   return all;

@@ -79,6 +79,10 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
   }
   if (!lectorio::platform::PrepareAnimationRuntime()) lectorio::test::SetFlashUnavailable("built without the web engine");
+  // The web engine is linked into this suite, so it starts with the
+  // application and needs the shared contexts from the start; the program
+  // loads it later and makes the shared context then.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   int status;
   {
     QApplication app(argc, argv);

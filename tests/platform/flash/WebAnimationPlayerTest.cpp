@@ -603,6 +603,29 @@ TEST(WebAnimationPlayer, LettingGoLeavesThePageToTheEventLoop) {
   EXPECT_EQ(stage.player->TotalFrames(), 10);
 }
 
+// The program loads the web player when it first needs one; a module that
+// cannot be loaded leaves every movie's panel empty, with one warning.
+TEST(WebAnimationPlayer, AWebPlayerThatCannotBeLoadedLeavesTheEmptyPanel) {
+  REQUIRE_FLASH();
+  QWidget panel;
+  test::ScratchDir dir;
+  test::WriteFileText(dir / "lectorio-webplayer.so", "not a library");
+  for (const std::string& module : {(dir / "missing.so").string(), (dir / "lectorio-webplayer.so").string()}) {
+    SCOPED_TRACE(module);
+    detail::ForgetFailedWebPlayerLoad();
+    test::EnvironmentScope env;
+    env.Set("LECTORIO_WEBPLAYER_MODULE", module);
+    Warnings warnings;
+    for (int i = 0; i < 2; ++i) {
+      auto made = CreateAnimationPlayer(&panel);
+      EXPECT_NE(dynamic_cast<EmptyAnimationPlayer*>(made.get()), nullptr);
+    }
+    ASSERT_EQ(warnings.Texts().size(), 1) << "one warning, not one a movie";
+    EXPECT_TRUE(warnings.Texts().first().contains(QStringLiteral("web player")));
+  }
+  detail::ForgetFailedWebPlayerLoad();
+}
+
 TEST(WebAnimationPlayer, MadeByTheProgramOnlyWhenRuffleIsThere) {
   REQUIRE_FLASH();
   QWidget panel;
