@@ -87,7 +87,8 @@ function(lectorio_sanitize_executables)
     target_sources(${exe} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/sanitize/Defaults.cpp")
     target_compile_definitions(${exe} PRIVATE
         LECTORIO_SANITIZE_DETECT_LEAKS=${leaks}
-        LECTORIO_SANITIZER_REPORTS="${LECTORIO_SANITIZER_REPORTS}")
+        LECTORIO_SANITIZER_REPORTS="${LECTORIO_SANITIZER_REPORTS}"
+        LECTORIO_SANITIZER_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/cmake/sanitize/ubsan.supp")
   endforeach()
   list(JOIN leak_checked ", " shown)
   message(STATUS "Sanitizer build: leaks checked in ${shown}")

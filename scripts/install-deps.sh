@@ -14,6 +14,8 @@ PACKAGES=(
   nlohmann-json3-dev libcpp-httplib-dev
   # windows and painting
   qt6-base-dev libgl-dev
+  # the screen's size asked of the X server before the application starts
+  libxcb1-dev libxcb-randr0-dev
   # Flash movies: Ruffle in a web view (npm fetches Ruffle, below)
   qt6-webengine-dev
   # video and sound: Qt Multimedia on GStreamer with its demuxers and decoders

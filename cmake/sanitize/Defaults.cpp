@@ -16,5 +16,6 @@ extern "C" __attribute__((visibility("default"), used, no_sanitize_address)) con
 }
 
 extern "C" __attribute__((visibility("default"), used, no_sanitize_address)) const char* __ubsan_default_options() {
-  return "print_stacktrace=1:halt_on_error=1:log_path=" LECTORIO_SANITIZER_REPORTS "/ubsan";
+  return "print_stacktrace=1:halt_on_error=1:log_path=" LECTORIO_SANITIZER_REPORTS
+         "/ubsan:suppressions=" LECTORIO_SANITIZER_SUPPRESSIONS;
 }

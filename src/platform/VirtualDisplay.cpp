@@ -1,5 +1,7 @@
 #include "platform/VirtualDisplay.h"
 
+#include "platform/X11Screen.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -27,6 +29,10 @@ double ConfigureDisplayScaling(int argc, char** argv) {
   double ratio = 1.0;
   if (const char* forced = std::getenv("LECTORIO_SCALE"); forced && *forced) {
     factor = std::max(0.25, std::atof(forced));
+  } else if (const auto x11 = ProbeX11Screen()) {
+    // The X server asked directly: the application starts only once.
+    ratio = x11->pixelRatio;
+    factor = StageScaleFor(x11->pixels);
   } else {
     // A probe application only to read the screen; destroyed at once.
     int probeArgc = argc;

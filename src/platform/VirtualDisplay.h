@@ -11,8 +11,9 @@
 
 namespace lectorio::platform {
 
-// Computes the factor from the primary screen (a short-lived QGuiApplication
-// is made for that) and sets QT_SCALE_FACTOR. Call in main() before the
+// Computes the factor from the primary screen (asked of the X server, or,
+// on other window systems, of a short-lived QGuiApplication) and sets
+// QT_SCALE_FACTOR. Call in main() before the
 // QApplication. LECTORIO_SCALE in the environment overrides the factor.
 // Returns the factor used.
 double ConfigureDisplayScaling(int argc, char** argv);

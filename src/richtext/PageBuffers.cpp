@@ -27,6 +27,7 @@ QImage PageBuffers::Image(int w, int h, QImage::Format format) {
   const std::size_t line = static_cast<std::size_t>(w) * 4;
   if (static_cast<std::size_t>(h) > std::numeric_limits<std::size_t>::max() / line) return QImage();
   const std::size_t bytes = line * static_cast<std::size_t>(h);
+  if (bytes > kLargestPage) return QImage();
   if (bytes < kSmallestKept) return QImage(w, h, format);
 
   Block block;

@@ -18,6 +18,8 @@ class PageBuffers : public std::enable_shared_from_this<PageBuffers> {
  public:
   // Blocks smaller than this come from and go back to malloc as they are.
   static constexpr std::size_t kSmallestKept = 256 * 1024;
+  // No page is larger than this: a request beyond is refused, not tried.
+  static constexpr std::size_t kLargestPage = std::size_t(1) << 30;
   // A kept block serves a request of at least this fraction of its size.
   static constexpr std::size_t kMostWasteDivisor = 2;
 
@@ -28,7 +30,7 @@ class PageBuffers : public std::enable_shared_from_this<PageBuffers> {
   // A w x h image of a 32-bit format (RGB32, ARGB32, ARGB32_Premultiplied)
   // whose pixels are not cleared; its memory comes back here when the last
   // copy of the image goes. A null image for an empty size or a format of
-  // another depth, or when the memory cannot be had.
+  // another depth, beyond kLargestPage, or when the memory cannot be had.
   QImage Image(int w, int h, QImage::Format format);
 
   std::size_t KeptBytes() const;

@@ -107,6 +107,7 @@ TEST(PageBuffers, RefusesSizesAndFormatsItCannotServe) {
   EXPECT_TRUE(pool->Image(100, -1, QImage::Format_RGB32).isNull());
   EXPECT_TRUE(pool->Image(1000, 1000, QImage::Format_RGB16).isNull());
   EXPECT_TRUE(pool->Image(1000000, 1000000, QImage::Format_RGB32).isNull()) << "4 TB";
+  EXPECT_TRUE(pool->Image(20000, 20000, QImage::Format_RGB32).isNull()) << "1.6 GB, more than any page";
   EXPECT_EQ(pool->KeptBlocks(), 0u);
 }
 

@@ -18,6 +18,10 @@
 #include "platform/SwfWriter.h"
 #include "platform/TempFiles.h"
 #include "platform/WebAnimationPlayer.h"
+#include "platform/X11Screen.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 #include "platform/flash/FlashTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -649,6 +653,34 @@ TEST(WebAnimationPlayer, MadeByTheProgramOnlyWhenRuffleIsThere) {
   EXPECT_NE(dynamic_cast<EmptyAnimationPlayer*>(CreateAnimationPlayer(&panel).get()), nullptr);
   SetAnimationPlayerFactory({});
   EXPECT_NE(dynamic_cast<WebAnimationPlayer*>(CreateAnimationPlayer(&panel).get()), nullptr);
+}
+
+}  // namespace
+}  // namespace lectorio::platform
+
+namespace lectorio::platform {
+namespace {
+
+// The screen asked of the X server before the application starts is the one
+// the application then sees (this suite runs on its own virtual display).
+TEST(X11Screen, TheServerAnswersWhatTheApplicationSees) {
+  REQUIRE_FLASH();
+  const auto probed = ProbeX11Screen();
+  ASSERT_TRUE(probed.has_value());
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(probed->pixels, screen->size() * screen->devicePixelRatio());
+  EXPECT_DOUBLE_EQ(probed->pixelRatio, screen->devicePixelRatio());
+  // not the X server's business: nothing
+  test::EnvironmentScope env;
+  env.Set("QT_QPA_PLATFORM", "offscreen");
+  EXPECT_FALSE(ProbeX11Screen().has_value());
+  env.Set("QT_QPA_PLATFORM", "xcb");
+  env.Set("QT_SCREEN_SCALE_FACTORS", "2");
+  EXPECT_FALSE(ProbeX11Screen().has_value());
+  env.Unset("QT_SCREEN_SCALE_FACTORS");
+  env.Set("DISPLAY", ":9999");
+  EXPECT_FALSE(ProbeX11Screen().has_value()) << "no server there";
 }
 
 }  // namespace
