@@ -45,8 +45,9 @@ done
 our_median=$(printf '%s\n' "${ours[@]}" | median)
 unzip_median=$(printf '%s\n' "${theirs[@]}" | median)
 peak_kb=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
-printf 'ours:  %s s (median of %d: %s)\n' "$our_median" "$RUNS" "${ours[*]}"
-printf 'unzip: %s s (median of %d: %s)\n' "$unzip_median" "$RUNS" "${theirs[*]}"
+spread() { printf '%s\n' "$@" | sort -n | awk 'NR==1 {lo=$1} {hi=$1} END {printf "%s to %s", lo, hi}'; }
+printf 'ours:  %s s (median of %d, spread %s: %s)\n' "$our_median" "$RUNS" "$(spread "${ours[@]}")" "${ours[*]}"
+printf 'unzip: %s s (median of %d, spread %s: %s)\n' "$unzip_median" "$RUNS" "$(spread "${theirs[@]}")" "${theirs[*]}"
 printf 'peak memory: %d KB, members total: %d KB, memory ratio %.3f\n' "$peak_kb" "$((members / 1024))" \
   "$(echo "$peak_kb * 1024 / $members" | bc -l)"
 printf 'ratio %.3f\n' "$(echo "$our_median / $unzip_median" | bc -l)"

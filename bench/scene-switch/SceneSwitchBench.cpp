@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
   const double c = Median(change), p = Median(paint);
   std::printf("scene change: %.2f ms (median of %zu, from %.2f to %.2f)\n", c, change.size(),
               *std::min_element(change.begin(), change.end()), *std::max_element(change.begin(), change.end()));
-  std::printf("paint only:   %.2f ms (median of %zu)\n", p, paint.size());
+  std::printf("paint only:   %.2f ms (median of %zu, from %.2f to %.2f)\n", p, paint.size(),
+              *std::min_element(paint.begin(), paint.end()), *std::max_element(paint.begin(), paint.end()));
   if (Movie()) {
     // the last page goes with the window; what is left shows what stays
     viewer.hide();
