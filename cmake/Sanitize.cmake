@@ -84,6 +84,13 @@ function(lectorio_sanitize_executables)
       set(leaks 1)
       list(APPEND leak_checked ${exe})
     endif()
+    # Programs that load the web player: the web engine deletes some of its
+    # own objects with the size of another type (its code is not ours and
+    # not instrumented), so that check is off in them alone.
+    get_target_property(web_host ${exe} ENABLE_EXPORTS)
+    if(web_host)
+      target_compile_definitions(${exe} PRIVATE LECTORIO_SANITIZE_WEB_HOST=1)
+    endif()
     target_sources(${exe} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/sanitize/Defaults.cpp")
     target_compile_definitions(${exe} PRIVATE
         LECTORIO_SANITIZE_DETECT_LEAKS=${leaks}

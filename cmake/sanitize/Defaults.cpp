@@ -12,7 +12,12 @@
 extern "C" __attribute__((visibility("default"), used, no_sanitize_address)) const char* __asan_default_options() {
   return "detect_leaks=" LECTORIO_STRINGIFY(LECTORIO_SANITIZE_DETECT_LEAKS)
          ":log_path=" LECTORIO_SANITIZER_REPORTS "/asan"
-         ":check_initialization_order=1:detect_stack_use_after_return=0";
+         ":check_initialization_order=1:detect_stack_use_after_return=0"
+#if LECTORIO_SANITIZE_WEB_HOST
+         // the web engine's own deletes (cmake/Sanitize.cmake)
+         ":new_delete_type_mismatch=0"
+#endif
+         ;
 }
 
 extern "C" __attribute__((visibility("default"), used, no_sanitize_address)) const char* __ubsan_default_options() {
