@@ -7,9 +7,11 @@ XVFB_PID=
 PLAYER_PID=
 
 # Starts Xvfb on a free-looking display number and waits until it answers.
+# -noreset: like a desktop's server, it does not start itself anew each time
+# its last client leaves (which would make the next program wait).
 start_virtual_screen() {
   XVFB_DISPLAY=":$(( 90 + RANDOM % 100 ))"
-  Xvfb "$XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb "$XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 50); do
     DISPLAY="$XVFB_DISPLAY" xdpyinfo >/dev/null 2>&1 && break

@@ -1,8 +1,10 @@
 // The reference of the start-up bench: a bare Qt program that shows one
-// window of the catalogue's size and ends once it has painted it.
+// window of the catalogue's size, prints a line the moment it has painted it
+// and ends.
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <cstdio>
 
 namespace {
 
@@ -12,6 +14,8 @@ class Window : public QWidget {
     const bool handled = QWidget::event(e);
     if (e->type() == QEvent::Paint && !painted_) {
       painted_ = true;
+      std::printf("painted\n");
+      std::fflush(stdout);
       QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
     return handled;

@@ -3,12 +3,14 @@
 #include <QWidget>
 
 #include "platform/MessageBoxes.h"
+#include "platform/X11Screen.h"
 
 namespace lectorio::platform {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Lectorio"));
   setApplicationDisplayName(QStringLiteral("Lectorio"));
+  CloseX11Probe();  // the application is connected now
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

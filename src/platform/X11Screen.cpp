@@ -57,7 +57,24 @@ QSize PrimaryMonitor(xcb_connection_t* c, xcb_window_t root) {
   return QSize(crtc->width, crtc->height);
 }
 
+// The probe's connection, kept until the application has made its own. An X
+// server whose last client leaves resets itself, and a client connecting
+// meanwhile waits for the reset (about a tenth of a second on a bare Xvfb):
+// with the probe still connected, the application's connection is answered
+// at once.
+xcb_connection_t*& HeldProbe() {
+  static xcb_connection_t* held = nullptr;
+  return held;
+}
+
 }  // namespace
+
+void CloseX11Probe() {
+  if (HeldProbe()) xcb_disconnect(HeldProbe());
+  HeldProbe() = nullptr;
+}
+
+bool X11ProbeOpen() { return HeldProbe() != nullptr; }
 
 double PixelRatioFromResources(const char* resources, int length) {
   if (!resources || length <= 0) return 1.0;
@@ -105,7 +122,8 @@ std::optional<X11ScreenInfo> ProbeX11Screen() {
                                                  xcb_get_property_value_length(resources.get()));
     if (!found.pixels.isEmpty()) info = found;
   }
-  xcb_disconnect(c);
+  CloseX11Probe();  // a second probe replaces the first
+  HeldProbe() = c;
   return info;
 }
 

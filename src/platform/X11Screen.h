@@ -15,8 +15,12 @@ struct X11ScreenInfo {
 // The primary screen of the X display Qt is going to use, when it will use
 // the X server (the xcb platform, a DISPLAY, nothing in the environment that
 // changes Qt's own scaling) and the server answers; otherwise nothing, and
-// the caller asks Qt.
+// the caller asks Qt. The connection it made stays open until
+// CloseX11Probe(), which the Application calls once it has its own: a server
+// left without clients would reset itself and hold up the next connection.
 std::optional<X11ScreenInfo> ProbeX11Screen();
+void CloseX11Probe();
+bool X11ProbeOpen();
 
 // The device pixel ratio Qt derives from the X resources (Xft.dpi over 96;
 // 1 when unset or unreadable). Exposed for tests.

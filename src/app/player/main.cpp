@@ -35,15 +35,17 @@ const char* kUsage =
     "  --walk  recorre el curso entero, lección a lección y escena a escena, guarda una\n"
     "          imagen de cada escena y termina (0 si todas las lecciones se completan)\n"
     "  --quit-when-shown  termina en cuanto el catálogo se ha dibujado por primera vez\n"
-    "          (para medir el arranque)\n";
+    "          y lo dice con una línea (para medir el arranque)\n";
 
-// Ends the program once the widget it watches has painted for the first time.
+// Ends the program once the widget it watches has painted for the first time,
+// saying so at that moment with a line on the standard output.
 class QuitWhenPainted : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::Paint && !done_) {
       done_ = true;
+      std::cout << "catálogo dibujado" << std::endl;
       QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
     return false;

@@ -671,6 +671,10 @@ TEST(X11Screen, TheServerAnswersWhatTheApplicationSees) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(probed->pixels, screen->size() * screen->devicePixelRatio());
   EXPECT_DOUBLE_EQ(probed->pixelRatio, screen->devicePixelRatio());
+  // the probe stays connected until the application says it has its own
+  EXPECT_TRUE(X11ProbeOpen());
+  CloseX11Probe();
+  EXPECT_FALSE(X11ProbeOpen());
   // not the X server's business: nothing
   test::EnvironmentScope env;
   env.Set("QT_QPA_PLATFORM", "offscreen");
@@ -681,6 +685,7 @@ TEST(X11Screen, TheServerAnswersWhatTheApplicationSees) {
   env.Unset("QT_SCREEN_SCALE_FACTORS");
   env.Set("DISPLAY", ":9999");
   EXPECT_FALSE(ProbeX11Screen().has_value()) << "no server there";
+  EXPECT_FALSE(X11ProbeOpen());
 }
 
 }  // namespace
