@@ -123,6 +123,13 @@ RgbaImage Picture::Decode() const {
   return {};
 }
 
+void Picture::Check() const {
+  if (format_ == PictureFormat::Jpeg)
+    DecodeJpegInto(file_, {});
+  else
+    Decode();
+}
+
 void Picture::Clear() { *this = Picture(); }
 
 }  // namespace lectorio

@@ -2,6 +2,7 @@
 // Pictures as the stored formats carry them. A picture keeps its own file bytes
 // (JPEG, BMP or GIF) so that it can be written back exactly in its own format;
 // its pixels are decoded on demand.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,20 @@ struct PictureInfo {
 PictureInfo ProbePicture(const Bytes& file);
 
 RgbaImage DecodeJpeg(const Bytes& file);
+// Where DecodeJpegInto writes: rows of four bytes a pixel, `stride` bytes
+// apart, for a picture of width x height; red first, or blue first with
+// bgra (a 32-bit little-endian RGB image). With no rows, the data is only
+// decoded and checked, and nothing is kept.
+struct JpegTarget {
+  std::uint8_t* rows = nullptr;
+  std::size_t stride = 0;
+  int width = 0;
+  int height = 0;
+  bool bgra = false;
+};
+// Decodes into memory the caller provides (the size must be the picture's);
+// throws PictureError as DecodeJpeg does.
+void DecodeJpegInto(const Bytes& file, const JpegTarget& target);
 // quality 1..100 (values outside are clamped). Alpha is dropped.
 Bytes EncodeJpeg(const RgbaImage& image, int quality);
 // First frame of the GIF, composited on a transparent canvas of the logical
@@ -79,6 +94,9 @@ class Picture {
   // Decodes the pixels (throws PictureError on damaged data). An empty
   // picture decodes to an empty image.
   RgbaImage Decode() const;
+  // Decodes the whole picture only to find out whether it can be (throws
+  // PictureError as Decode does), without keeping its pixels.
+  void Check() const;
   void Clear();
 
   bool operator==(const Picture& other) const = default;

@@ -179,22 +179,25 @@ void CmykRowToRgba(const std::uint8_t* cmyk, std::uint8_t* rgba, int width, bool
   }
 }
 
-// Decodes every scanline into image->pixels (already sized). `row` holds one
-// decoded row of width * 4 bytes.
-bool DecodeRows(JpegReader* reader, RgbaImage* image, std::uint8_t* row) {
+// Decodes every scanline into the target (rows of width * 4 bytes; none when
+// target.rows is null: the data is only checked). `row` holds one decoded
+// row of width * 4 bytes.
+bool DecodeRows(JpegReader* reader, int width, int height, const JpegTarget& target, std::uint8_t* row) {
   if (setjmp(reader->trap.jump)) return false;
   jpeg_decompress_struct& info = reader->info;
   jpeg_start_decompress(&info);
   const bool cmyk = info.out_color_space == JCS_CMYK;
   const int expectedComponents = cmyk ? 4 : 3;
-  if (info.output_components != expectedComponents || static_cast<int>(info.output_width) != image->width ||
-      static_cast<int>(info.output_height) != image->height) {
+  if (info.output_components != expectedComponents || static_cast<int>(info.output_width) != width ||
+      static_cast<int>(info.output_height) != height) {
     std::snprintf(reader->trap.message, sizeof reader->trap.message,
                   "JPEG decoder produced %d components at %ux%u, expected %d at %dx%d", info.output_components,
-                  info.output_width, info.output_height, expectedComponents, image->width, image->height);
+                  info.output_width, info.output_height, expectedComponents, width, height);
     return false;
   }
   const bool inverted = info.saw_Adobe_marker;
+  // where red and blue go in each four-byte pixel
+  const int red = target.bgra ? 2 : 0, blue = target.bgra ? 0 : 2;
   while (info.output_scanline < info.output_height) {
     const int y = static_cast<int>(info.output_scanline);
     JSAMPROW rows[1] = {row};
@@ -202,14 +205,17 @@ bool DecodeRows(JpegReader* reader, RgbaImage* image, std::uint8_t* row) {
       std::snprintf(reader->trap.message, sizeof reader->trap.message, "JPEG decoder stopped at row %d", y);
       return false;
     }
-    std::uint8_t* out = image->PixelAt(0, y);
+    if (!target.rows) continue;
+    std::uint8_t* out = target.rows + static_cast<std::size_t>(y) * target.stride;
     if (cmyk) {
-      CmykRowToRgba(row, out, image->width, inverted);
+      CmykRowToRgba(row, out, width, inverted);
+      if (target.bgra)
+        for (int x = 0; x < width; ++x) std::swap(out[x * 4], out[x * 4 + 2]);
     } else {
-      for (int x = 0; x < image->width; ++x) {
-        out[x * 4] = row[x * 3];
+      for (int x = 0; x < width; ++x) {
+        out[x * 4 + red] = row[x * 3];
         out[x * 4 + 1] = row[x * 3 + 1];
-        out[x * 4 + 2] = row[x * 3 + 2];
+        out[x * 4 + blue] = row[x * 3 + 2];
         out[x * 4 + 3] = 255;
       }
     }
@@ -259,10 +265,12 @@ PictureInfo ProbeJpeg(const Bytes& file) {
 
 }  // namespace picture_codecs
 
-RgbaImage DecodeJpeg(const Bytes& file) {
-  JpegReader reader;
-  if (!ReadHeader(&reader, &file)) throw PictureError(reader.trap.message);
-  jpeg_decompress_struct& info = reader.info;
+namespace {
+
+// Reads the header, checks the size and chooses the output colour space.
+void StartJpeg(JpegReader* reader, const Bytes& file) {
+  if (!ReadHeader(reader, &file)) throw PictureError(reader->trap.message);
+  jpeg_decompress_struct& info = reader->info;
   picture_codecs::CheckDimensions(info.image_width, info.image_height, "JPEG frame");
 
   switch (info.jpeg_color_space) {
@@ -280,12 +288,30 @@ RgbaImage DecodeJpeg(const Bytes& file) {
                          " components");
   }
 
+}
+
+}  // namespace
+
+void DecodeJpegInto(const Bytes& file, const JpegTarget& target) {
+  JpegReader reader;
+  StartJpeg(&reader, file);
+  const int width = static_cast<int>(reader.info.image_width), height = static_cast<int>(reader.info.image_height);
+  if (target.rows && (target.width != width || target.height != height || target.stride < std::size_t(width) * 4))
+    throw PictureError("JPEG frame of " + std::to_string(width) + "x" + std::to_string(height) +
+                       " does not fit the target of " + std::to_string(target.width) + "x" +
+                       std::to_string(target.height));
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+  if (!DecodeRows(&reader, width, height, target, row.data())) throw PictureError(reader.trap.message);
+}
+
+RgbaImage DecodeJpeg(const Bytes& file) {
+  const PictureInfo info = picture_codecs::ProbeJpeg(file);
   RgbaImage image;
-  image.width = static_cast<int>(info.image_width);
-  image.height = static_cast<int>(info.image_height);
+  image.width = info.width;
+  image.height = info.height;
   image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * 4);
-  if (!DecodeRows(&reader, &image, row.data())) throw PictureError(reader.trap.message);
+  DecodeJpegInto(file, {image.pixels.data(), static_cast<std::size_t>(image.width) * 4, image.width, image.height,
+                        false});
   return image;
 }
 

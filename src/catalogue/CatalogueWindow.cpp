@@ -192,14 +192,14 @@ void TfrmLectorio::SetBackground(const Picture& picture) {
     imgLogo->setPixmap(QPixmap(menu));
     return;
   }
-  RgbaImage pixels;
+  QImage background;
   try {
-    pixels = picture.Decode();
+    background = FittedBackground(picture, 800, 600);
   } catch (const LectorioError& e) {
     platform::ShowErrorBox(e.Message());
     return;
   }
-  imgLogo->setPixmap(QPixmap::fromImage(FittedBackground(pixels, 800, 600)));
+  imgLogo->setPixmap(QPixmap::fromImage(std::move(background)));
 }
 
 void TfrmLectorio::FormShow() {

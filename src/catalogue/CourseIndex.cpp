@@ -135,7 +135,7 @@ Picture ReadIndexPicture(MemoryStream& s, const char* what) {
   Picture picture = Picture::FromFileBytes(ReadBytes(s, static_cast<std::size_t>(size), what));
   if (picture.Format() != PictureFormat::Jpeg)
     throw PictureError(std::string(what) + " is not a JPEG file");
-  picture.Decode();  // a damaged JPEG fails here, with the decoder's reason
+  picture.Check();  // a damaged JPEG fails here, with the decoder's reason
   return picture;
 }
 

@@ -34,14 +34,11 @@ std::string ToStored(const QString& text) { return Utf8ToWin1252(text.toStdStrin
 // size, else scaled to it. Empty when there is none or it cannot be decoded.
 QImage CoursePictureBackground(const Picture& picture) {
   if (picture.Empty()) return {};
-  RgbaImage pixels;
   try {
-    pixels = picture.Decode();
+    return FittedBackground(picture, TfrmLectoriologin::kClientWidth, TfrmLectoriologin::kClientHeight);
   } catch (const std::exception&) {
     return {};
   }
-  if (pixels.Empty()) return {};
-  return FittedBackground(pixels, TfrmLectoriologin::kClientWidth, TfrmLectoriologin::kClientHeight);
 }
 
 ShadowLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry) {

@@ -1,5 +1,9 @@
 #include "catalogue/ResampleBilinear.h"
 
+#include <string>
+
+#include "base/Errors.h"
+
 namespace lectorio::catalogue {
 
 void ResampleBilinear(const Bitmap24& src, Bitmap24& dst) {
@@ -49,6 +53,18 @@ QImage FittedBackground(const RgbaImage& pixels, int width, int height) {
   Bitmap24 target(width, height);
   ResampleBilinear(source, target);
   return QImage(target.bgr.data(), width, height, width * 3, QImage::Format_BGR888).copy();
+}
+
+QImage FittedBackground(const Picture& picture, int width, int height) {
+  if (picture.Format() == PictureFormat::Jpeg && picture.Width() == width && picture.Height() == height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) throw PictureError("no memory for a picture of " + std::to_string(width) + "x" +
+                                           std::to_string(height));
+    DecodeJpegInto(picture.FileBytes(), {image.bits(), static_cast<std::size_t>(image.bytesPerLine()), width, height,
+                                         /*bgra=*/true});
+    return image;
+  }
+  return FittedBackground(picture.Decode(), width, height);
 }
 
 }  // namespace lectorio::catalogue

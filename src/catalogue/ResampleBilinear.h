@@ -30,5 +30,9 @@ void ResampleBilinear(const Bitmap24& source, Bitmap24& target);
 // A window's background from a decoded picture: the picture itself when it
 // has the window's size, else the picture resampled to it as above.
 QImage FittedBackground(const RgbaImage& pixels, int width, int height);
+// The same from the picture itself (throws PictureError when it cannot be
+// decoded). A JPEG of the window's size is decoded straight into the image,
+// in the format a pixmap keeps, with no copy on the way.
+QImage FittedBackground(const Picture& picture, int width, int height);
 
 }  // namespace lectorio::catalogue

@@ -367,7 +367,7 @@ class PictureDecoder {
         jobs_.pop_front();
       }
       try {
-        job.picture->Decode();
+        job.picture->Check();
       } catch (...) {
         std::lock_guard<std::mutex> lock(mutex_);
         failures_.emplace_back(job.order, std::current_exception());

@@ -105,7 +105,7 @@ Picture LoadPictureOfKind(PictureFormat kind, Bytes file) {
     throw PictureError(std::string("picture stored as ") + PictureFormatName(kind) + " holds a " +
                        PictureFormatName(picture.Format()) + " file");
   }
-  picture.Decode();
+  picture.Check();
   return picture;
 }
 

@@ -349,6 +349,59 @@ TEST_F(JpegTest, DamagedFilesThrow) {
     SCOPED_TRACE(c.name);
     const PictureError error = CatchPictureError([&] { DecodeJpeg(c.file); });
     EXPECT_FALSE(error.Detail().empty());
+    // checking without keeping the pixels fails the same way
+    const PictureError checked = CatchPictureError([&] { DecodeJpegInto(c.file, {}); });
+    EXPECT_EQ(checked.Detail(), error.Detail());
+  }
+}
+
+// Decoding into memory the caller holds gives the pixels Decode gives, in
+// either channel order, whatever the distance between rows.
+TEST_F(JpegTest, DecodeIntoWritesEitherOrderAtAnyStride) {
+  Bytes cmykSamples;
+  for (int i = 0; i < 16 * 8; ++i)
+    for (int c = 0; c < 4; ++c) cmykSamples.push_back(static_cast<std::uint8_t>((i * 37 + c * 91) & 0xFF));
+  const struct {
+    const char* name;
+    Bytes file;
+  } files[] = {{"YCbCr", noiseJpeg_}, {"CMYK", LibjpegEncode(16, 8, 4, JCS_CMYK, cmykSamples, true)}};
+  for (const auto& f : files) {
+    const RgbaImage expected = DecodeJpeg(f.file);
+    for (bool bgra : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (bgra ? ", blue first" : ", red first"));
+      const std::size_t stride = static_cast<std::size_t>(expected.width) * 4 + 12;
+      std::vector<std::uint8_t> memory(stride * expected.height, 0xAB);
+      DecodeJpegInto(f.file, {memory.data(), stride, expected.width, expected.height, bgra});
+      int wrong = 0;
+      for (int y = 0; y < expected.height; ++y) {
+        const std::uint8_t* row = memory.data() + y * stride;
+        for (int x = 0; x < expected.width; ++x) {
+          const std::uint8_t* want = expected.PixelAt(x, y);
+          const std::uint8_t* got = row + x * 4;
+          if (got[bgra ? 2 : 0] != want[0] || got[1] != want[1] || got[bgra ? 0 : 2] != want[2] || got[3] != 255)
+            ++wrong;
+        }
+        // the bytes between rows stay untouched
+        for (std::size_t i = expected.width * 4; i < stride; ++i) EXPECT_EQ(row[i], 0xAB);
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
+TEST_F(JpegTest, DecodeIntoRefusesATargetOfAnotherSize) {
+  std::vector<std::uint8_t> memory(48 * 40 * 4);
+  const struct {
+    const char* name;
+    JpegTarget target;
+  } cases[] = {
+      {"narrower", {memory.data(), 47 * 4, 47, 40, false}},
+      {"shorter", {memory.data(), 48 * 4, 48, 39, false}},
+      {"rows closer than a row", {memory.data(), 48 * 4 - 1, 48, 40, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(DecodeJpegInto(noiseJpeg_, c.target), PictureError);
   }
 }
 
@@ -926,6 +979,13 @@ TEST(PictureTest, DecodeOfDamagedBytesThrows) {
   const Picture picture = Picture::FromFileBytes(Prefix(file, file.size() - 60));
   EXPECT_EQ(picture.Width(), 16);
   EXPECT_THROW(picture.Decode(), PictureError);
+  EXPECT_THROW(picture.Check(), PictureError);
+  // every format is checked, and a sound picture passes
+  const RgbaImage sound = Noise(16, 16, 5);
+  for (const Picture& good : {Picture::FromFileBytes(file), Picture::FromImageAsBmp(sound), Picture()})
+    EXPECT_NO_THROW(good.Check());
+  Bytes bmp = EncodeBmp(sound);
+  EXPECT_THROW(Picture::FromFileBytes(Prefix(bmp, bmp.size() - 40)).Check(), PictureError);
 }
 
 // ---------------------------------------------------------------------------

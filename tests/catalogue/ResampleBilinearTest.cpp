@@ -3,6 +3,8 @@
 
 #include "catalogue/ResampleBilinear.h"
 
+#include "base/Errors.h"
+
 namespace lectorio::catalogue {
 namespace {
 
@@ -74,6 +76,39 @@ TEST(ResampleBilinear, LastSourceColumnIsApproachedButNeverSampledAlone) {
   Bitmap24 emptySource;
   ResampleBilinear(emptySource, same);  // nothing to scale: left alone, no crash
   EXPECT_EQ(same.Pixel(0, 0)[0], 0);
+}
+
+// A background made from the picture itself is the one made from its decoded
+// pixels, whether the JPEG is decoded straight into the image (the window's
+// size) or resampled; a damaged picture throws.
+TEST(FittedBackground, FromThePictureEqualsFromItsPixels) {
+  RgbaImage pixels = RgbaImage::Filled(40, 30, 0, 0, 0);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      std::uint8_t* p = pixels.PixelAt(x, y);
+      p[0] = static_cast<std::uint8_t>(x * 6);
+      p[1] = static_cast<std::uint8_t>(y * 8);
+      p[2] = static_cast<std::uint8_t>((x * y) & 0xFF);
+    }
+  const struct {
+    const char* name;
+    Picture picture;
+    int width, height;
+  } cases[] = {
+      {"JPEG of the window's size", Picture::FromImageAsJpeg(pixels, 90), 40, 30},
+      {"JPEG resampled", Picture::FromImageAsJpeg(pixels, 90), 80, 60},
+      {"BMP of the window's size", Picture::FromImageAsBmp(pixels), 40, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage fromPicture = FittedBackground(c.picture, c.width, c.height);
+    const QImage fromPixels = FittedBackground(c.picture.Decode(), c.width, c.height);
+    ASSERT_EQ(fromPicture.size(), QSize(c.width, c.height));
+    EXPECT_EQ(fromPicture.convertToFormat(QImage::Format_RGB32), fromPixels.convertToFormat(QImage::Format_RGB32));
+  }
+  Bytes damaged = Picture::FromImageAsJpeg(pixels, 90).FileBytes();
+  damaged.resize(damaged.size() / 2);
+  EXPECT_THROW(FittedBackground(Picture::FromFileBytes(damaged), 40, 30), PictureError);
 }
 
 }  // namespace

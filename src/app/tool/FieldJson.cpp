@@ -234,7 +234,7 @@ void JsonFieldReader::PictureField(const char* name, Picture& v) {
   Bytes file = ReadPayload(*j, base_, where_ + "." + name);
   try {
     v = Picture::FromFileBytes(std::move(file));
-    v.Decode();
+    v.Check();
   } catch (const LectorioError& e) {
     throw ToolFailure(1, where_ + "." + name + ": " + e.Message() + " (" + e.Detail() + ")");
   }
