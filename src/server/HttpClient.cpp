@@ -1,7 +1,5 @@
 #include "server/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -9,13 +7,12 @@
 #include <thread>
 
 #include "base/Text1252.h"
+#include "server/CurlLibrary.h"
 #include "server/ProxySettings.h"
 
 namespace lectorio {
 
 namespace {
-
-std::once_flag curlInitOnce;
 
 // What the worker collects from one transfer.
 struct Transfer {
@@ -69,19 +66,12 @@ std::string UrlEncode(const std::string& value) {
   return out;
 }
 
-THttpClient::THttpClient() {
-  std::call_once(curlInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  ReadProxySettings();
-  curl_ = curl_easy_init();
-  // The cookie engine is switched on once, with nothing to load; the handle
-  // keeps the session's cookies from one request to the next.
-  if (curl_) curl_easy_setopt(static_cast<CURL*>(curl_), CURLOPT_COOKIEFILE, "");
-}
+THttpClient::THttpClient() { ReadProxySettings(); }
 
 THttpClient::~THttpClient() {
   Request.Clear();
   Response.Clear();
-  if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  if (curl_) curlFunctions_->easy_cleanup(static_cast<CURL*>(curl_));
 }
 
 void THttpClient::ReadProxySettings() {
@@ -93,64 +83,86 @@ void THttpClient::ReadProxySettings() {
   }
 }
 
-THttpClient::Result THttpClient::Perform(const std::string& url, const Bytes& body) {
-  Result result;
-  CURL* curl = static_cast<CURL*>(curl_);
-  if (!curl) {
+// The first request loads the library and makes the handle; a request that
+// cannot leaves the failure in the result, and the next one asks again
+// (LoadCurl keeps one outcome per file name).
+bool THttpClient::MakeHandle(Result& result) {
+  CurlLoad load = LoadCurl();
+  if (!load.functions) {
+    result.kind = HttpError::Kind::Connection;
+    result.message = std::string(HttpError::kNoNetworkLibraryMessage) + " (" + load.error + ").";
+    result.detail = load.error;
+    return false;
+  }
+  CURL* handle = load.functions->easy_init();
+  if (!handle) {
     result.kind = HttpError::Kind::Other;
     result.message = "No se pudo iniciar la conexión.";
-    return result;
+    return false;
   }
+  // The cookie engine is switched on once, with nothing to load; the handle
+  // keeps the session's cookies from one request to the next.
+  load.functions->easy_setopt(handle, CURLOPT_COOKIEFILE, "");
+  curl_ = handle;
+  curlFunctions_ = load.functions;
+  return true;
+}
+
+THttpClient::Result THttpClient::Perform(const std::string& url, const Bytes& body) {
+  Result result;
+  if (!curl_ && !MakeHandle(result)) return result;
+  CURL* curl = static_cast<CURL*>(curl_);
+  const CurlFunctions& f = *curlFunctions_;
   // The handle is not reset between requests (a reset leaks the cookie
   // engine's file list in libcurl 7.88): every option a request depends on
   // is set again below, the conditional ones cleared when unused.
   Transfer transfer;
   char errorText[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  f.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  f.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  f.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  f.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  f.easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  f.easy_setopt(curl, CURLOPT_POST, 1L);
+  f.easy_setopt(curl, CURLOPT_POSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
+  f.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  f.easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  f.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  f.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  f.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  f.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  f.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  f.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  f.easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  f.easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
 
   struct curl_slist* headers = nullptr;
   std::string contentType = "Content-Type: " + contentType_;
   std::string accept = std::string("Accept: ") + kAccept;
-  headers = curl_slist_append(headers, contentType.c_str());
-  headers = curl_slist_append(headers, accept.c_str());
-  headers = curl_slist_append(headers, "Expect:");
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  headers = f.slist_append(headers, contentType.c_str());
+  headers = f.slist_append(headers, accept.c_str());
+  headers = f.slist_append(headers, "Expect:");
+  f.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
   // The proxy: only when it is to be used and a host is named; otherwise
   // straight to the server (and never the environment's proxy behind our back).
   std::string proxy;
   if (UseProxy && !ProxyHost.empty()) proxy = "http://" + ProxyHost + ":" + std::to_string(ProxyPort);
-  curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+  f.easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
   if (!proxy.empty() && ProxyBasicAuth) {
-    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-    curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, ProxyPassword.c_str());
+    f.easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    f.easy_setopt(curl, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
+    f.easy_setopt(curl, CURLOPT_PROXYPASSWORD, ProxyPassword.c_str());
   } else {
-    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-    curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, nullptr);
-    curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, nullptr);
+    f.easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    f.easy_setopt(curl, CURLOPT_PROXYUSERNAME, nullptr);
+    f.easy_setopt(curl, CURLOPT_PROXYPASSWORD, nullptr);
   }
 
-  CURLcode rc = curl_easy_perform(curl);
-  curl_slist_free_all(headers);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  CURLcode rc = f.easy_perform(curl);
+  f.slist_free_all(headers);
+  f.easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  f.easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
 
   if (rc != CURLE_OK) {
     if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY) {
@@ -161,13 +173,13 @@ THttpClient::Result THttpClient::Perform(const std::string& url, const Bytes& bo
       result.message = HttpError::kTooLargeMessage;
     } else {
       result.kind = rc == CURLE_COULDNT_CONNECT ? HttpError::Kind::Connection : HttpError::Kind::Other;
-      result.message = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
+      result.message = errorText[0] ? std::string(errorText) : std::string(f.easy_strerror(rc));
     }
-    result.detail = std::string("curl: ") + curl_easy_strerror(rc);
+    result.detail = std::string("curl: ") + f.easy_strerror(rc);
     return result;
   }
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  f.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) {
     result.kind = HttpError::Kind::HttpStatus;
     result.message = transfer.statusLine.empty() ? "HTTP " + std::to_string(status) : transfer.statusLine;

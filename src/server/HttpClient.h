@@ -8,6 +8,10 @@
 // Every POST is HTTP/1.0 with the fixed headers below; cookies that the server
 // sets are kept and sent back, which is how it recognises the signed-in
 // learner. The proxy comes from the proxy settings (ProxySettings.h).
+//
+// The network library is loaded by the first request (CurlLibrary.h), not
+// when the client is made; when it cannot be loaded, every request fails as
+// a connection failure does (kNoNetworkLibraryMessage and the reason).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +35,8 @@ class HttpError : public LectorioError {
   static constexpr const char* kHostNotFoundMessage = "Socket Error # 11001\r\nHost not found.";
   static constexpr const char* kTooLargeMessage = "La respuesta del servidor excede el tamaño permitido.";
   static constexpr const char* kBusyMessage = "Ya hay una consulta en curso.";
+  // Followed by the reason in parentheses.
+  static constexpr const char* kNoNetworkLibraryMessage = "No se ha podido cargar la biblioteca de red";
   HttpError(Kind kind, std::string message, std::string detail = {})
       : LectorioError(std::move(message), std::move(detail)), kind_(kind) {}
   Kind ErrorKind() const { return kind_; }
@@ -39,6 +45,8 @@ class HttpError : public LectorioError {
  private:
   Kind kind_;
 };
+
+struct CurlFunctions;
 
 class THttpClient {
  public:
@@ -55,7 +63,8 @@ class THttpClient {
   // The largest answer body accepted, before inflating.
   static constexpr std::size_t kMaxBodySize = kMaxAnswerBodySize;
 
-  // Reads the proxy settings.
+  // Reads the proxy settings; the network library is left for the first
+  // request.
   THttpClient();
   ~THttpClient();
   THttpClient(const THttpClient&) = delete;
@@ -105,8 +114,12 @@ class THttpClient {
   };
   Result Post(const std::string& url, const Bytes& body);
   Result Perform(const std::string& url, const Bytes& body);
+  bool MakeHandle(Result& result);
 
-  void* curl_ = nullptr;  // the easy handle; it keeps the cookies
+  // The easy handle, made by the first request that finds the library, and
+  // the library's functions; the handle keeps the cookies.
+  void* curl_ = nullptr;
+  const CurlFunctions* curlFunctions_ = nullptr;
   std::string contentType_ = "text/html";
   WaitHook waitHook_;
   bool busy_ = false;
