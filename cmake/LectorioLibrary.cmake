@@ -20,6 +20,7 @@ function(lectorio_test_suite name)
   if(ARG_QT)
     add_executable(test_${name} ${sources} "${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp")
     target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest Qt6::Widgets Qt6::Test)
+    lectorio_module_host(test_${name})  # scenes it builds may make media players
   else()
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
@@ -32,10 +33,19 @@ function(lectorio_test_suite name)
       PROPERTIES ENVIRONMENT "LECTORIO_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
 endfunction()
 
-# A program that makes Flash players on a screen: it exports its symbols,
-# which the web player's module takes from it, and has the module built.
-function(lectorio_web_player_host target)
+# A program that loads the program's modules (the media player's, made by
+# CreateMediaPlayer): it exports its symbols, which a module takes from it,
+# and has the modules built.
+function(lectorio_module_host target)
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(${target} lectorio-media)
+endfunction()
+
+# A program that also makes Flash players on a screen: the web player's
+# module too.
+function(lectorio_web_player_host target)
+  lectorio_module_host(${target})
+  set_target_properties(${target} PROPERTIES LECTORIO_WEB_PLAYER_HOST ON)
   if(TARGET lectorio-webplayer)
     add_dependencies(${target} lectorio-webplayer)
   endif()

@@ -87,7 +87,7 @@ function(lectorio_sanitize_executables)
     # Programs that load the web player: the web engine deletes some of its
     # own objects with the size of another type (its code is not ours and
     # not instrumented), so that check is off in them alone.
-    get_target_property(web_host ${exe} ENABLE_EXPORTS)
+    get_target_property(web_host ${exe} LECTORIO_WEB_PLAYER_HOST)
     if(web_host)
       target_compile_definitions(${exe} PRIVATE LECTORIO_SANITIZE_WEB_HOST=1)
     endif()

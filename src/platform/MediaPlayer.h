@@ -16,14 +16,15 @@
 // Nobody checks whether a call worked: a file that cannot be played shows
 // nothing and reports nothing.
 //
-// Real players run on Qt Multimedia with the GStreamer back-end; call
+// Real players (QtMediaPlayer.h) run on Qt Multimedia with the GStreamer
+// back-end, in a module loaded the first time a player is made; a program
+// that makes them exports its symbols (lectorio_module_host in CMake). Call
 // ConfigureMediaBackend() in main before any multimedia object exists.
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
-
-class QVideoFrame;
 
 namespace lectorio::platform {
 
@@ -42,6 +43,8 @@ class MediaPlayer {
 // Makes a player: with a panel, for video, drawn in a child widget that
 // fills the panel and goes with it; without one, for sound only. The caller
 // owns the player. Goes through the factory below when one is installed.
+// When the module of real players cannot be loaded (one warning says why),
+// players are still ones: nothing plays.
 std::unique_ptr<MediaPlayer> CreateMediaPlayer(QWidget* panel);
 
 // A player that plays nothing and opens no device, for programs that only
@@ -64,6 +67,12 @@ class StillMediaPlayer : public MediaPlayer {
 using MediaPlayerFactory = std::function<std::unique_ptr<MediaPlayer>(QWidget* panel)>;
 void SetMediaPlayerFactory(MediaPlayerFactory factory);
 
+namespace detail {
+// The next player loads the media module again, from the file named then
+// (tests of a module that cannot be loaded).
+void ForgetMediaModuleLoad();
+}  // namespace detail
+
 // Chooses the GStreamer back-end of Qt Multimedia (the other one crashes
 // when there is no audio device). Must run before the first multimedia
 // object of the process is made; main calls it first thing.
@@ -78,7 +87,7 @@ class VideoSurface : public QWidget {
   explicit VideoSurface(QWidget* parent = nullptr);
   ~VideoSurface() override;
 
-  void ShowFrame(const QVideoFrame& frame);
+  void ShowFrame(const QImage& frame);
   // Forgets the frame shown: black again.
   void Clear();
   void SetStretchToFit(bool on);
@@ -97,54 +106,7 @@ class VideoSurface : public QWidget {
  private:
   bool stretch_ = false;
   int frames_ = 0;
-  std::unique_ptr<QVideoFrame> frame_;
-};
-
-// The real player, with what it is doing for those who need to know
-// (tests, diagnostics); the lesson window uses only MediaPlayer.
-class QtMediaPlayer : public MediaPlayer {
- public:
-  explicit QtMediaPlayer(QWidget* panel);
-  ~QtMediaPlayer() override;
-
-  void SetStretchToFit(bool on) override;
-  void SetUiMode(const QString& mode) override;
-  void SetEnableContextMenu(bool on) override;
-  void SetAutoStart(bool on) override;
-  void SetURL(const QString& path) override;
-  void Play() override;
-  void Stop() override;
-
-  bool StretchToFit() const;
-  QString UiMode() const { return uiMode_; }
-  bool EnableContextMenu() const { return contextMenu_; }
-  bool AutoStart() const { return autoStart_; }
-  QString URL() const { return url_; }
-
-  enum class State { Stopped, Playing, Paused };
-  State PlaybackState() const;
-  bool IsPlaying() const { return PlaybackState() == State::Playing; }
-  // Milliseconds into the file.
-  qint64 Position() const;
-  // The file was opened and can be played (or is playing, or ended).
-  bool IsLoaded() const;
-  // The file could not be opened or decoded.
-  bool HasError() const;
-  QString ErrorText() const;
-  // Sound goes to an audio device; false when the machine has none and the
-  // sound is decoded and dropped at the pace of the clock instead.
-  bool HasAudioDevice() const;
-  // The widget the video is drawn in; null for a sound player.
-  VideoSurface* Surface() const;
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-  bool stretch_ = false;
-  QString uiMode_ = QStringLiteral("full");
-  bool contextMenu_ = true;
-  bool autoStart_ = true;
-  QString url_;
+  QImage frame_;
 };
 
 }  // namespace lectorio::platform

@@ -3,16 +3,15 @@
 // (WebPlayerModule.cpp) loaded the first time a player is made on a screen.
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QList>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include "platform/AnimationPlayer.h"
 #include "platform/Messages.h"
+#include "platform/Modules.h"
 
 // Qt's own: the context every OpenGL context of the program shares with,
 // which Qt makes at start only when asked to (AA_ShareOpenGLContexts). The
@@ -29,12 +28,6 @@ using MakeFunction = AnimationPlayer* (*)(QWidget*);
 bool gPrepared = false;
 bool gLoadTried = false;
 MakeFunction gMake = nullptr;
-
-QString ModulePath() {
-  const QByteArray forced = qgetenv("LECTORIO_WEBPLAYER_MODULE");
-  if (!forced.isEmpty()) return QFile::decodeName(forced);
-  return QStringLiteral(LECTORIO_WEBPLAYER_MODULE);
-}
 
 // The shared context, made as Qt makes it at start when asked to. Kept to
 // the process's end: views of the web engine may outlive the application.
@@ -57,18 +50,10 @@ MakeFunction LoadModule() {
     qCWarning(lcLectorio) << "Flash movies show an empty panel: no OpenGL context for the web engine";
     return nullptr;
   }
-  const QByteArray path = QFile::encodeName(ModulePath());
-  void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    qCWarning(lcLectorio).noquote() << QStringLiteral("Flash movies show an empty panel: the web player cannot be loaded (%1)")
-                                           .arg(QString::fromLocal8Bit(::dlerror()));
-    return nullptr;
-  }
-  gMake = reinterpret_cast<MakeFunction>(::dlsym(handle, "lectorio_make_web_animation_player"));
-  if (!gMake)
-    qCWarning(lcLectorio).noquote() << QStringLiteral("Flash movies show an empty panel: %1 is not the web player")
-                                           .arg(QFile::decodeName(path));
   // never unloaded: its views and profile live to the process's end
+  gMake = reinterpret_cast<MakeFunction>(
+      LoadModuleEntry(ModuleFile("LECTORIO_WEBPLAYER_MODULE", LECTORIO_WEBPLAYER_MODULE),
+                      "lectorio_make_web_animation_player", "Flash movies show an empty panel", "web player"));
   return gMake;
 }
 

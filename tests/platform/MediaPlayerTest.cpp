@@ -17,7 +17,9 @@
 #include <string>
 
 #include "platform/MediaPlayer.h"
+#include "platform/QtMediaPlayer.h"
 #include "platform/TempFiles.h"
+#include "support/LectorioWarnings.h"
 #include "support/TestSupport.h"
 
 namespace lectorio::platform {
@@ -330,6 +332,33 @@ TEST(MediaPlayer, TheFactoryCanBeReplacedAndRestored) {
   EXPECT_NE(dynamic_cast<QtMediaPlayer*>(real.get()), nullptr);
 }
 
+// The real players come from a module; one that cannot be loaded (missing,
+// or a file that is no module) leaves players that play nothing, with one
+// warning, not one a player.
+TEST(MediaPlayer, AModuleThatCannotBeLoadedLeavesStillPlayers) {
+  QWidget panel;
+  test::ScratchDir dir;
+  test::WriteFileText(dir / "lectorio-media.so", "not a library");
+  for (const std::string& module : {(dir / "missing.so").string(), (dir / "lectorio-media.so").string()}) {
+    SCOPED_TRACE(module);
+    detail::ForgetMediaModuleLoad();
+    test::EnvironmentScope env;
+    env.Set("LECTORIO_MEDIA_MODULE", module);
+    test::LectorioWarnings warnings;
+    for (QWidget* on : {&panel, static_cast<QWidget*>(nullptr)}) {
+      auto made = CreateMediaPlayer(on);
+      ASSERT_NE(made, nullptr);
+      EXPECT_NE(dynamic_cast<StillMediaPlayer*>(made.get()), nullptr);
+      made->SetURL(QStringLiteral("/nowhere.mp4"));
+      made->Play();  // nothing happens, nothing breaks
+    }
+    ASSERT_EQ(warnings.Texts().size(), 1);
+    EXPECT_TRUE(warnings.Texts().first().contains(QStringLiteral("media player")));
+  }
+  detail::ForgetMediaModuleLoad();
+  EXPECT_NE(dynamic_cast<QtMediaPlayer*>(CreateMediaPlayer(nullptr).get()), nullptr) << "loaded again";
+}
+
 // ---------------------------------------------------------------------------
 // The video surface, with frames made by hand
 
@@ -360,10 +389,10 @@ TEST(VideoSurface, BlackUntilTheFirstFrameAndAgainWhenCleared) {
   const QImage before = surface.grab().toImage();
   for (QPoint p : {QPoint(0, 0), QPoint(32, 24), QPoint(63, 47)}) EXPECT_TRUE(IsBlack(before.pixelColor(p)));
 
-  surface.ShowFrame(SolidFrame({64, 48}, Qt::green));
+  surface.ShowFrame(SolidFrame({64, 48}, Qt::green).toImage());
   EXPECT_EQ(surface.FramesReceived(), 1);
   EXPECT_EQ(surface.grab().toImage().pixelColor(32, 24), QColor(Qt::green));
-  surface.ShowFrame(QVideoFrame());  // an empty frame is no frame
+  surface.ShowFrame(QImage());  // an empty frame is no frame
   EXPECT_EQ(surface.FramesReceived(), 1);
 
   surface.Clear();
@@ -392,7 +421,7 @@ TEST(VideoSurface, WhereTheFrameIsDrawn) {
     VideoSurface surface;
     surface.resize(c.widget);
     surface.SetStretchToFit(c.stretch);
-    surface.ShowFrame(SolidFrame(c.frame, Qt::blue));
+    surface.ShowFrame(SolidFrame(c.frame, Qt::blue).toImage());
     EXPECT_EQ(surface.FrameRect(), c.expected);
     const QImage shot = surface.grab().toImage();
     EXPECT_EQ(shot.pixelColor(c.expected.center()), QColor(Qt::blue));

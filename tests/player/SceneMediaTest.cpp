@@ -17,6 +17,7 @@
 #include "document/Lesson.h"
 #include "interactivity/InteractivityKinds.h"
 #include "platform/MediaPlayer.h"
+#include "platform/QtMediaPlayer.h"
 #include "LessonWindowFixture.h"
 #include "player/LessonViewer.h"
 #include "screens/ScreenContentCodecImpl.h"

@@ -19,6 +19,7 @@
 #include "platform/TempFiles.h"
 #include "platform/WebAnimationPlayer.h"
 #include "platform/X11Screen.h"
+#include "support/LectorioWarnings.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -129,25 +130,7 @@ struct Stage {
 };
 
 // Keeps the player's warnings for a test.
-class Warnings {
- public:
-  Warnings() {
-    seen_ = this;
-    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-      if (type == QtWarningMsg && context.category && QByteArray(context.category) == "lectorio") seen_->texts_.append(text);
-    });
-  }
-  ~Warnings() {
-    qInstallMessageHandler(previous_);
-    seen_ = nullptr;
-  }
-  const QStringList& Texts() const { return texts_; }
-
- private:
-  static inline Warnings* seen_ = nullptr;
-  QtMessageHandler previous_;
-  QStringList texts_;
-};
+using Warnings = test::LectorioWarnings;
 
 TEST(WebAnimationPlayer, PlaysAMovieFrameByFrame) {
   REQUIRE_FLASH();
