@@ -68,8 +68,9 @@ max_len() {
 # run at the lowest priority on a shared machine: the largest picture the
 # decoders accept (kMaxPicturePixels) takes about a second of processor time
 # under the sanitizers, and many times that in wall time when the machine is
-# busy.
-hang_seconds=30
+# busy (a screen resource whose large BMP is re-encoded as JPEG took 34 s at
+# niceness 19 beside a build, 1 s alone: fuzz/corpus/resource keeps it).
+hang_seconds=120
 
 # A leak is a finding: every target is plain C++ that frees what it takes.
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0:abort_on_error=0:symbolize=1"
