@@ -152,7 +152,7 @@ QTreeWidgetItem* TfrmLectorio::ItemOf(const CatalogueNode* node) const {
 void TfrmLectorio::RefreshNodePicture(CatalogueNode* node) {
   if (QTreeWidgetItem* item = ItemOf(node)) {
     int index = node->ImageIndex;
-    item->setIcon(0, index >= 0 && index < images_.Count() ? QIcon(images_.At(index)) : QIcon());
+    item->setIcon(0, index >= 0 && index < images_.Count() ? images_.Icon(index) : QIcon());
   }
 }
 
@@ -162,7 +162,7 @@ void TfrmLectorio::AddItems(QTreeWidgetItem* parentItem, const std::vector<std::
     item->setText(0, FromStored(node->Caption));
     item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node.get())));
     int index = node->ImageIndex;
-    if (index >= 0 && index < images_.Count()) item->setIcon(0, QIcon(images_.At(index)));
+    if (index >= 0 && index < images_.Count()) item->setIcon(0, images_.Icon(index));
     AddItems(item, node->Children());
   }
 }

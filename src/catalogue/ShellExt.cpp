@@ -5,6 +5,7 @@
 #include "base/Text1252.h"
 #include "catalogue/Pictures.h"
 #include "platform/FileTypes.h"
+#include "platform/LazyIcon.h"
 
 namespace lectorio::catalogue {
 
@@ -26,20 +27,29 @@ bool TShellExt::LookUpFileType() {
   ParamString.clear();
   if (!info.registered) return false;
   // A registered type with no themed icon still gets a picture: the drawn
-  // blank page stands for the generic document icon.
-  if (SmallIcon.isNull()) {
-    SmallIcon = QIcon(TreePicture(0, 16, 2.0));
-    LargeIcon = QIcon(TreePicture(0, 32, 2.0));
-  }
+  // blank page stands for the generic document icon. Both are decided when
+  // the icon is first drawn.
+  const auto themedOrPage = [themed = info.icon](int size) {
+    return platform::LazyIcon([themed, size] { return themed.isNull() ? QIcon(TreePicture(0, size, 2.0)) : themed; });
+  };
+  SmallIcon = themedOrPage(16);
+  LargeIcon = themedOrPage(32);
   return true;
 }
 
 TreeImageList::TreeImageList(qreal dpr) : dpr_(dpr) {
-  for (int i = 0; i < kTreePictureCount; ++i) pictures_.push_back(TreePicture(i, 16, dpr));
+  // drawn when the tree first shows them
+  for (int i = 0; i < kTreePictureCount; ++i)
+    icons_.push_back(platform::LazyIcon([i, dpr] { return QIcon(TreePicture(i, 16, dpr)); }));
 }
 
-int TreeImageList::Add(const QPixmap& picture) {
-  pictures_.push_back(picture);
+QPixmap TreeImageList::At(int index) const {
+  return icons_.at(static_cast<std::size_t>(index)).pixmap(QSize(16, 16), dpr_);
+}
+
+int TreeImageList::Add(const QIcon& icon) {
+  // the icon as a 16 x 16 picture, made when first shown
+  icons_.push_back(platform::LazyIcon([icon, dpr = dpr_] { return QIcon(icon.pixmap(QSize(16, 16), dpr)); }));
   return Count() - 1;
 }
 
@@ -52,8 +62,7 @@ int TViewerImages::IconForExtension(const std::string& extension, int fallback) 
   const std::string ext = dot == std::string::npos ? std::string() : upper.substr(dot);
   shell_.SetExtension(QString::fromStdString(Win1252ToUtf8(ext)));
   if (!shell_.LookUpFileType()) return fallback;  // not cached: looked up again next time
-  QPixmap small = shell_.SmallIcon.pixmap(QSize(16, 16), images_.DevicePixelRatio());
-  int index = images_.Add(small);
+  int index = images_.Add(shell_.SmallIcon);
   entries_.push_back({upper, index});
   return index;
 }

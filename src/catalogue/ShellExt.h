@@ -39,19 +39,22 @@ class TShellExt {
 };
 
 // The tree's pictures: the 19 drawn ones, then the file-type icons added
-// during the read of the course index.
+// during the read of the course index. Each is made the first time it is
+// shown or asked for.
 class TreeImageList {
  public:
   explicit TreeImageList(qreal devicePixelRatio = 1.0);
-  int Count() const { return static_cast<int>(pictures_.size()); }
-  const QPixmap& At(int index) const { return pictures_.at(static_cast<std::size_t>(index)); }
-  // Appends a 16 x 16 picture; returns its index.
-  int Add(const QPixmap& picture);
+  int Count() const { return static_cast<int>(icons_.size()); }
+  // The picture as the tree shows it: 16 x 16 at the list's pixel ratio.
+  const QIcon& Icon(int index) const { return icons_.at(static_cast<std::size_t>(index)); }
+  QPixmap At(int index) const;
+  // Appends the icon, shown as a 16 x 16 picture; returns its index.
+  int Add(const QIcon& icon);
   qreal DevicePixelRatio() const { return dpr_; }
 
  private:
   qreal dpr_;
-  std::vector<QPixmap> pictures_;
+  std::vector<QIcon> icons_;
 };
 
 struct TViewerImg {

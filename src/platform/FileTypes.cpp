@@ -1,5 +1,7 @@
 #include "platform/FileTypes.h"
 
+#include "platform/LazyIcon.h"
+
 #include <QMimeDatabase>
 
 namespace lectorio::platform {
@@ -17,9 +19,12 @@ FileTypeInfo LookUpFileTypeByExtension(const QString& extension) {
   info.registered = true;
   info.mimeType = type.name();
   info.description = type.comment();
-  QIcon icon = QIcon::fromTheme(type.iconName());
-  if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
-  info.icon = icon;
+  // looked up in the theme only when the icon is first drawn
+  info.icon = LazyIcon([name = type.iconName(), generic = type.genericIconName()] {
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull()) icon = QIcon::fromTheme(generic);
+    return icon;
+  });
   return info;
 }
 

@@ -11,7 +11,8 @@ struct FileTypeInfo {
   bool registered = false;
   QString mimeType;      // e.g. "application/pdf"
   QString description;   // the readable name of the type
-  QIcon icon;            // from the icon theme, with a generic icon of the type's family as fallback
+  QIcon icon;            // from the icon theme, with a generic icon of the type's family as fallback;
+                         // looked up when first drawn (null then when the theme has neither)
 };
 
 // `extension` with or without its leading dot, any letter case.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPainter>
 
 #include "platform/Clock.h"
 #include "platform/FileTypes.h"
+#include "platform/LazyIcon.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
 #include "platform/VirtualDisplay.h"
@@ -94,6 +96,36 @@ TEST(FileTypes, RegisteredTypesHaveANameAndUnknownOnesDoNot) {
   EXPECT_FALSE(LookUpFileTypeByExtension(QStringLiteral(".zzqq")).registered);
   EXPECT_FALSE(LookUpFileTypeByExtension(QString()).registered);
   EXPECT_TRUE(LookUpFileTypeByExtension(QStringLiteral("txt")).registered) << "the dot is optional";
+}
+
+// A lazy icon is made only when first drawn or asked about, once for it and
+// all its copies, and is then the icon made.
+TEST(LazyIcon, MadeOnceWhenFirstUsed) {
+  QPixmap red(8, 8);
+  red.fill(Qt::red);
+  int made = 0;
+  const QIcon icon = LazyIcon([&] {
+    ++made;
+    return QIcon(red);
+  });
+  const QIcon copy = icon;
+  EXPECT_EQ(made, 0) << "made and copied: not yet";
+  const QImage drawn = copy.pixmap(QSize(8, 8)).toImage();
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(drawn.pixelColor(4, 4), QColor(Qt::red));
+  QImage canvas(16, 16, QImage::Format_ARGB32);
+  canvas.fill(Qt::white);
+  {
+    QPainter painter(&canvas);
+    icon.paint(&painter, QRect(0, 0, 16, 16));
+  }
+  EXPECT_EQ(canvas.pixelColor(8, 8), QColor(Qt::red));
+  EXPECT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.actualSize(QSize(32, 32)), QSize(8, 8));
+  EXPECT_EQ(icon.pixmap(QSize(4, 4), 2.0).size(), QSize(8, 8)) << "device pixels at a pixel ratio of 2";
+  EXPECT_EQ(made, 1) << "once for the icon and its copies";
+  // an icon that turns out null says so when asked
+  EXPECT_TRUE(LazyIcon([] { return QIcon(); }).isNull());
 }
 
 TEST(Shell, OpenGoesThroughTheHandlerAndFoldersAreFound) {

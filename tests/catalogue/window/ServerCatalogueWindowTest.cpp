@@ -172,7 +172,7 @@ TEST_F(ServerCatalogue, TheLoginAnswerShowsLessonStatesAndChapterQuestionnaires)
     EXPECT_EQ(node->ObjectAs<TLeccion>()->ResumeScene, c.resume) << c.lesson;
     QTreeWidgetItem* item = form->ItemOf(node);
     ASSERT_NE(item, nullptr);
-    const QPixmap& picture = form->Images().At(c.kind);
+    const QPixmap picture = form->Images().At(c.kind);
     EXPECT_EQ(item->icon(0).pixmap(QSize(16, 16), picture.devicePixelRatio()).toImage().convertToFormat(QImage::Format_ARGB32),
               picture.toImage().convertToFormat(QImage::Format_ARGB32))
         << c.lesson;
