@@ -99,12 +99,25 @@ TEST_P(Programs, TheCourseWalkEndsWithZeroAndAQuietErrorOutput) {
   EXPECT_FALSE(QImage(QString::fromStdString((shots / "leccion1-escena01.png").string())).isNull());
 }
 
+// The walk lives in a module of its own: when it cannot be loaded the walk
+// does not start, says so and ends with 1, before any window shows.
+TEST_P(Programs, AWalkWhoseModuleCannotBeLoadedEndsWithOne) {
+  const fs::path shots = dir_ / "imagenes";
+  auto r = Run("env LECTORIO_WALK_MODULE=" + ShellQuote((dir_ / "ninguno.so").string()) + " " + ShellQuote(kPlayer) +
+               " --course " + ShellQuote(course().string()) + " --walk " + ShellQuote(shots.string()));
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("Recorrido incompleto: no se puede cargar el recorrido"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("ninguno.so"), std::string::npos) << "the reason names the file: " << r.err;
+  EXPECT_FALSE(fs::exists(shots / "leccion1-escena01.png"));
+}
+
 // The start-up bench's way in: the catalogue is painted, then the program
-// ends by itself, quietly.
+// ends by itself, quietly, saying when on its output.
 TEST_P(Programs, QuitWhenShownEndsOnceTheCatalogueIsPainted) {
   auto r = Run(ShellQuote(kPlayer) + " --course " + ShellQuote(course().string()) + " --quit-when-shown");
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "catálogo dibujado\n");
 }
 
 TEST_P(Programs, MistakesOfTheUserEndWithTwoAndSayWhatWasWrong) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <iostream>
 
 #include "base/Text1252.h"
@@ -23,8 +24,8 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Messages.h"
 #include "platform/VirtualDisplay.h"
-#include "player/CourseWalk.h"
 #include "player/LessonViewer.h"
+#include "player/WalkModule.h"
 #include "server/HttpClient.h"
 #include "screens/ScreenContentCodecImpl.h"
 
@@ -98,7 +99,13 @@ int main(int argc, char** argv) {
   lectorio::SharedHttpClient().SetWaitHook([](const std::function<bool()>& finished) {
     while (!finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   });
+  std::optional<lectorio::player::WalkEntries> walkModule;
   if (walk) {
+    walkModule = lectorio::player::LoadWalkModule();
+    if (!walkModule) {
+      std::cout << "Recorrido incompleto: no se puede cargar el recorrido\n";
+      return 1;
+    }
     // nobody is there to answer a box: its text goes to the output instead
     lectorio::platform::SetMessageBoxHook([](lectorio::platform::BoxKind, const QString&, const QString& text) {
       std::cout << "  aviso: " << lectorio::platform::DisplayText(text).toStdString() << "\n" << std::flush;
@@ -125,7 +132,7 @@ int main(int argc, char** argv) {
   const lectorio::catalogue::TCurso& course = *lectorio::catalogue::CurrentCourse;
   if (course.LocalUsers || course.UsesServer) {
     std::function<void(lectorio::catalogue::TfrmLectoriologin&)> onShown;
-    if (walk) onShown = [](lectorio::catalogue::TfrmLectoriologin& login) { lectorio::player::SignInForWalk(login, std::cout); };
+    if (walk) onShown = [signIn = walkModule->signIn](lectorio::catalogue::TfrmLectoriologin& login) { signIn(&login, &std::cout); };
     const bool accepted = lectorio::catalogue::RunLogin(
         course,
         [form] {
@@ -146,11 +153,8 @@ int main(int argc, char** argv) {
   QuitWhenPainted quitter;
   if (quitWhenShown) form->installEventFilter(&quitter);
   window.ShowOnScreen();
-  std::unique_ptr<lectorio::player::CourseWalk> walker;
-  if (walk) {
-    walker = std::make_unique<lectorio::player::CourseWalk>(*form, viewer, walkDir, walkStep, std::cout);
-    QTimer::singleShot(0, walker.get(), [&walker] { walker->Start(); });
-  }
+  std::unique_ptr<QObject> walker;
+  if (walk) walker.reset(walkModule->start(form, &viewer, &walkDir, walkStep, &std::cout));
   const int status = app.exec();
   lectorio::catalogue::CurrentCourse.reset();
   return status;
