@@ -33,6 +33,26 @@ function(lectorio_test_suite name)
       PROPERTIES ENVIRONMENT "LECTORIO_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
 endfunction()
 
+# A part of the program kept in a module of its own, loaded when first needed:
+# its SOURCES leave the folder's library lectorio_<library> and make the
+# module <module>.so, linked with DEPS only (it takes the rest from the
+# program, which exports it); the LOADER source of the library is told the
+# module's file as the definition DEFINE.
+function(lectorio_module module)
+  cmake_parse_arguments(ARG "" "LIBRARY;LOADER;DEFINE" "SOURCES;DEPS" ${ARGN})
+  get_target_property(sources lectorio_${ARG_LIBRARY} SOURCES)
+  foreach(source ${ARG_SOURCES})
+    list(FILTER sources EXCLUDE REGEX "/${source}$")
+  endforeach()
+  set_property(TARGET lectorio_${ARG_LIBRARY} PROPERTY SOURCES ${sources})
+  add_library(${module} MODULE ${ARG_SOURCES})
+  target_include_directories(${module} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${module} PRIVATE ${ARG_DEPS})
+  set_target_properties(${module} PROPERTIES PREFIX "")
+  set_source_files_properties(${ARG_LOADER} PROPERTIES
+      COMPILE_DEFINITIONS "${ARG_DEFINE}=\"$<TARGET_FILE:${module}>\"")
+endfunction()
+
 # A program that loads the program's modules (the media player's, made by
 # CreateMediaPlayer): it exports its symbols, which a module takes from it,
 # and has the modules built.
