@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <future>
 
 #include "base/FileNames.h"
 #include "base/Settings.h"
@@ -167,39 +168,84 @@ void TfrmLectorio::AddItems(QTreeWidgetItem* parentItem, const std::vector<std::
   }
 }
 
-void TfrmLectorio::FormCreate() {
-  const QString indexPath = QDir(courseDir_).filePath(QStringLiteral("Index.DCD"));
+namespace {
+
+// What FormCreate takes from the course folder: the index as read (its file
+// types' pictures still to be given, as the image list belongs to the
+// window's thread) and the catalogue picture decoded at the window's size.
+struct IndexRead {
   CourseIndexResult result;
+  DeferredFileTypeIcons icons;
+  QImage background;
+  std::string backgroundFailure;
+};
+
+IndexRead ReadIndex(const QString& courseDir, const std::string& password) {
+  IndexRead read;
+  const QString indexPath = QDir(courseDir).filePath(QStringLiteral("Index.DCD"));
+  read.result = ReadCourseIndex(QFile::encodeName(indexPath).toStdString(), password, read.icons);
+  if (read.result.Course && !read.result.Course->CatalogPicture.Empty()) {
+    try {
+      read.background = FittedBackground(read.result.Course->CatalogPicture, 800, 600);
+    } catch (const LectorioError& e) {
+      read.backgroundFailure = e.Message();
+    }
+  }
+  return read;
+}
+
+// The read StartReadingIndex started, waiting for its window.
+struct PendingRead {
+  QString courseDir;
+  std::future<IndexRead> read;
+};
+
+PendingRead& Pending() {
+  static PendingRead pending;
+  return pending;
+}
+
+}  // namespace
+
+void TfrmLectorio::StartReadingIndex(const QString& courseDir) {
+  Pending().courseDir = courseDir;
+  Pending().read = std::async(std::launch::async, ReadIndex, courseDir, ArchivePassword());
+}
+
+void TfrmLectorio::FormCreate() {
+  IndexRead read;
+  if (Pending().read.valid() && Pending().courseDir == courseDir_)
+    read = Pending().read.get();
+  else
+    read = ReadIndex(courseDir_, ArchivePassword());
   {
     TViewerImages icons(images_);
-    result = ReadCourseIndex(QFile::encodeName(indexPath).toStdString(), ArchivePassword(), icons);
+    read.icons.Replay(icons, read.result.Tree);
   }
+  CourseIndexResult& result = read.result;
   CurrentCourse = std::move(result.Course);
   tree_ = std::move(result.Tree);
   Contenidos->setUpdatesEnabled(false);
   AddItems(nullptr, tree_.TopLevel());
   Contenidos->setUpdatesEnabled(true);
   if (!result.Ok()) platform::ShowErrorBox(result.Message);
-  if (!CurrentCourse->CatalogPicture.Empty()) SetBackground(CurrentCourse->CatalogPicture);
+  if (!CurrentCourse->CatalogPicture.Empty()) SetBackground(read.background, read.backgroundFailure);
   Contenidos->collapseAll();
   if (Contenidos->topLevelItemCount() > 0) Contenidos->scrollToItem(Contenidos->topLevelItem(0));
   lbTitulo->setText(FromStored(CurrentCourse->Title));
 }
 
-void TfrmLectorio::SetBackground(const Picture& picture) {
+void TfrmLectorio::SetBackground(const QImage& fitted, const std::string& failure) {
   const QString menu = QDir(platform::MountPointOf(courseDir_)).filePath(QStringLiteral("menu.jpg"));
   if (QFile::exists(menu)) {
     imgLogo->setPixmap(QPixmap(menu));
     return;
   }
-  QImage background;
-  try {
-    background = FittedBackground(picture, 800, 600);
-  } catch (const LectorioError& e) {
-    platform::ShowErrorBox(e.Message());
+  if (!failure.empty()) {
+    platform::ShowErrorBox(failure);
     return;
   }
-  imgLogo->setPixmap(QPixmap::fromImage(std::move(background)));
+  imgLogo->setPixmap(QPixmap::fromImage(fitted));
 }
 
 void TfrmLectorio::FormShow() {

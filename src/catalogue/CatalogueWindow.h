@@ -62,6 +62,11 @@ class TfrmLectorio : public QWidget {
   // Reads the course index (the tree, the title, the background). Reports
   // reading failures with an error box; the window keeps what was read.
   void FormCreate();
+  // Starts reading the course index of `courseDir`, and decoding its
+  // background, on another thread, for the next FormCreate of a window on
+  // that folder: the program calls it before making the window, so that
+  // making the window and reading overlap.
+  static void StartReadingIndex(const QString& courseDir);
   void FormShow();
   void FormClose();
 
@@ -121,7 +126,9 @@ class TfrmLectorio : public QWidget {
   void OpenExternal(CatalogueNode* node);
   void ShowLoading();
   void CloseLoading();
-  void SetBackground(const Picture& catalogPicture);
+  // The catalogue picture fitted to the window, or why it could not be
+  // decoded; menu.jpg beside the course comes first.
+  void SetBackground(const QImage& fitted, const std::string& failure);
   void AddItems(QTreeWidgetItem* parentItem, const std::vector<std::unique_ptr<CatalogueNode>>& nodes);
 
   QString courseDir_;

@@ -67,4 +67,20 @@ int TViewerImages::IconForExtension(const std::string& extension, int fallback) 
   return index;
 }
 
+int DeferredFileTypeIcons::IconForExtension(const std::string& extension, int fallback) {
+  calls_.push_back({extension, fallback});
+  return -static_cast<int>(calls_.size());
+}
+
+void DeferredFileTypeIcons::Replay(FileTypeIconSource& real, const CatalogueTree& tree) const {
+  std::vector<int> answers;
+  answers.reserve(calls_.size());
+  for (const Call& call : calls_) answers.push_back(real.IconForExtension(call.extension, call.fallback));
+  for (CatalogueNode* node : tree.AllNodes()) {
+    const int token = node->NodeKind;
+    if (token < 0 && static_cast<std::size_t>(-token) <= answers.size())
+      node->SetKind(answers[static_cast<std::size_t>(-token) - 1]);
+  }
+}
+
 }  // namespace lectorio::catalogue

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/CatalogueTree.h"
 #include "catalogue/CourseIndex.h"
 
 namespace lectorio::catalogue {
@@ -74,6 +75,24 @@ class TViewerImages : public FileTypeIconSource {
   TreeImageList& images_;
   TShellExt shell_;
   std::vector<TViewerImg> entries_;
+};
+
+// Stands in for TViewerImages where the image list must not be touched (the
+// index read on another thread): each call is kept and answered with a
+// token of its own (negative, no picture's index). Replay then makes the
+// same calls, in the same order, on the real source and gives each node
+// that got a token the kind and pictures the real source answered.
+class DeferredFileTypeIcons : public FileTypeIconSource {
+ public:
+  int IconForExtension(const std::string& extension, int fallback) override;
+  void Replay(FileTypeIconSource& real, const CatalogueTree& tree) const;
+
+ private:
+  struct Call {
+    std::string extension;
+    int fallback;
+  };
+  std::vector<Call> calls_;
 };
 
 }  // namespace lectorio::catalogue

@@ -120,6 +120,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // the index is read while the window is made
+  lectorio::catalogue::TfrmLectorio::StartReadingIndex(courseDir);
   lectorio::player::PlayerLessonViewer viewer;
   auto* form = new lectorio::catalogue::TfrmLectorio(courseDir, &viewer);
   lectorio::platform::StageWindow window(form);

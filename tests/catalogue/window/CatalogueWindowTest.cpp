@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -74,9 +75,10 @@ class CatalogueWindow : public ::testing::Test {
   }
 
   // A course with a node of every kind the window treats differently.
-  void MakeCourse() {
+  void MakeCourse(std::optional<Bytes> catalogPicture = std::nullopt) {
     CourseIndexContent c;
     c.Title = "Curso de prueba";
+    c.CatalogPicture = std::move(catalogPicture);
     c.Records = {
         Record(RecordKinds::Chapter, "Cap\xEDtulo",
                "", {Record(10, "Lecci\xF3n", "C:\\cursos\\viejo\\L1.LEC"), Record(11, "Verde", "L1.LEC"),
@@ -286,6 +288,52 @@ TEST_F(CatalogueWindow, DamagedIndexShowsItsMessageAndKeepsWhatWasRead) {
   EXPECT_EQ(boxes_[0].second, QStringLiteral("Archivo inválido"));
   EXPECT_EQ(form_->lbTitulo->text(), QStringLiteral("Nuevo Curso"));
   EXPECT_EQ(form_->Contenidos->topLevelItemCount(), 0);
+}
+
+// The program starts reading the index before it makes the window; the
+// window then shows what it shows when it reads the index itself: the same
+// items, kinds and pictures (the file types' icons given in the same order),
+// and the background. A read started for another folder is not taken.
+TEST_F(CatalogueWindow, AnIndexReadAheadGivesTheSameCatalogue) {
+  RgbaImage picture = RgbaImage::Filled(800, 600, 0, 0, 0);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) picture.PixelAt(x, y)[0] = static_cast<std::uint8_t>((x + y) / 6);
+  MakeCourse(EncodeJpeg(picture, 90));
+  struct Shown {
+    QStringList lines;
+    QImage background;
+  };
+  const auto shown = [this] {
+    Shown s;
+    for (QTreeWidgetItemIterator it(form_->Contenidos); *it; ++it) {
+      const CatalogueNode* node = form_->NodeOf(*it);
+      const QImage icon = (*it)->icon(0).pixmap(QSize(16, 16), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+      s.lines << QStringLiteral("%1 kind %2 picture %3 icon %4")
+                     .arg((*it)->text(0))
+                     .arg(node ? node->NodeKind : -99)
+                     .arg(node ? node->ImageIndex : -99)
+                     .arg(qHash(QByteArray(reinterpret_cast<const char*>(icon.constBits()), icon.sizeInBytes())));
+    }
+    s.background = form_->imgLogo->pixmap().toImage();
+    return s;
+  };
+  Open();
+  const Shown itself = shown();
+  ASSERT_GE(itself.lines.size(), 10);
+  for (const QString& other : {course_, QString::fromStdString((dir_ / "otro").string())}) {
+    SCOPED_TRACE(other.toStdString());
+    delete form_;
+    form_ = nullptr;
+    CurrentCourse.reset();
+    TfrmLectorio::StartReadingIndex(other);
+    Open();
+    const Shown ahead = shown();
+    EXPECT_EQ(ahead.lines, itself.lines);
+    EXPECT_EQ(ahead.background, itself.background);
+  }
+  EXPECT_EQ(itself.background.size(), QSize(800, 600));
+  EXPECT_GT(qRed(itself.background.pixel(700, 500)), 150) << "the course's picture";
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(CatalogueWindow, LoadingWindowProgress) {
