@@ -4,8 +4,13 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "base/StreamPrimitives.h"
 #include "base/Identifier.h"
@@ -383,6 +388,112 @@ class PictureDecoder {
   bool closing_ = false;
 };
 
+// Extracts every other member of the load order on a thread of its own,
+// through a second handle on the archive, while the loader extracts and
+// reads the others: decrypting and inflating take most of a lesson's
+// opening, and two handles share it between two cores. It keeps at most
+// kAhead positions ahead of the loader, so that no more than a member or two
+// wait in memory. A member it was not given, or one it could not get
+// because its own handle did not open, the loader extracts itself; a
+// member whose extraction failed fails for the loader as its own extraction
+// would.
+class MemberPrefetcher {
+ public:
+  static constexpr std::size_t kAhead = 2;
+
+  MemberPrefetcher(const std::string& path, const std::string& password, const std::vector<std::string>& order) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      positions_.emplace(order[i], i);
+      if (i % 2 == 1) slots_.emplace(i, Slot{});
+    }
+    if (!slots_.empty() && std::thread::hardware_concurrency() > 1)
+      thread_ = std::thread([this, path, password, order] { Work(path, password, order); });
+    else
+      slots_.clear();
+  }
+  ~MemberPrefetcher() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  MemberPrefetcher(const MemberPrefetcher&) = delete;
+  MemberPrefetcher& operator=(const MemberPrefetcher&) = delete;
+
+  // The member from the thread (waiting for it), or nothing when the loader
+  // is to extract it itself.
+  std::optional<Bytes> Take(const std::string& name) {
+    auto at = positions_.find(name);
+    if (at == positions_.end()) return std::nullopt;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (at->second + 1 > reached_) reached_ = at->second + 1;
+    wake_.notify_all();
+    auto slot = slots_.find(at->second);
+    if (slot == slots_.end()) return std::nullopt;
+    wake_.wait(lock, [&] { return slot->second.done; });
+    Slot taken = std::move(slot->second);
+    slots_.erase(slot);
+    if (taken.error) std::rethrow_exception(taken.error);
+    if (!taken.extracted) return std::nullopt;
+    return std::move(taken.member);
+  }
+
+ private:
+  struct Slot {
+    bool done = false;
+    bool extracted = false;
+    Bytes member;
+    std::exception_ptr error;
+  };
+
+  void Work(const std::string& path, const std::string& password, const std::vector<std::string>& order) {
+    std::optional<ZipArchive> archive;
+    try {
+      archive.emplace(ZipArchive::Open(path, password));
+    } catch (...) {
+      // the loader extracts everything itself
+    }
+    for (std::size_t i = 1; i < order.size(); i += 2) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return closing_ || i < reached_ + kAhead; });
+        if (closing_) break;
+      }
+      Slot slot;
+      slot.done = true;
+      if (archive) {
+        try {
+          slot.member = archive->Extract(order[i]);
+          slot.extracted = true;
+        } catch (...) {
+          slot.error = std::current_exception();
+        }
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto at = slots_.find(i);
+        if (at != slots_.end()) at->second = std::move(slot);
+      }
+      wake_.notify_all();
+    }
+    // what is left is the loader's to extract
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [position, slot] : slots_)
+      if (!slot.done) slot.done = true;
+    wake_.notify_all();
+  }
+
+  std::unordered_map<std::string, std::size_t> positions_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::map<std::size_t, Slot> slots_;  // the thread's members, by position in the load order
+  std::size_t reached_ = 0;            // positions the loader has asked for
+  bool closing_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 void TLeccion::OpenArchive(const std::string& path, const std::string& password,
@@ -392,6 +503,16 @@ void TLeccion::OpenArchive(const std::string& path, const std::string& password,
     MemoryStream index(archive.Extract(kLessonIndexMember));
     ReadIndex(index);
   }
+  // the resources' members in the order the loop below reads them
+  std::vector<std::string> loadOrder;
+  {
+    std::set<std::int32_t> seen;
+    for (const auto& scene : scenes_)
+      for (const auto& p : scene->Placements())
+        if (p->ResourceNumber > 0 && !FindResourceByNumber(p->ResourceNumber) && seen.insert(p->ResourceNumber).second)
+          loadOrder.push_back(ResourceMemberName(p->ResourceNumber));
+  }
+  MemberPrefetcher prefetcher(path, password, loadOrder);
   PictureDecoder decoder;
   std::size_t order = 0;
   try {
@@ -408,7 +529,9 @@ void TLeccion::OpenArchive(const std::string& path, const std::string& password,
                                   std::to_string(p->ResourceType) + ").",
                               "scene " + std::to_string(i) + ", resource " + std::to_string(p->ResourceNumber));
         }
-        MemoryStream member(archive.Extract(ResourceMemberName(p->ResourceNumber)));
+        const std::string name = ResourceMemberName(p->ResourceNumber);
+        std::optional<Bytes> prefetched = prefetcher.Take(name);
+        MemoryStream member(prefetched ? std::move(*prefetched) : archive.Extract(name));
         if (auto* image = dynamic_cast<TRecursoImagen*>(resource.get())) {
           image->ReadRecord(member, false);
           if (!image->Picture.Empty()) decoder.Add(order, &image->Picture);

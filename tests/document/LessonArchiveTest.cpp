@@ -3,6 +3,8 @@
 // failures of damaged archives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/StreamPrimitives.h"
 #include "base/ZipArchive.h"
 #include "document/Lesson.h"
@@ -385,6 +387,52 @@ TEST_F(LessonArchive, UnknownResourceTypeStopsTheLoading) {
   } catch (const LectorioError& e) {
     EXPECT_EQ(e.Message(), "La lección contiene un recurso de tipo desconocido (10).");
   }
+}
+
+// Every other member is extracted ahead on a second handle; whichever
+// extracts it, a missing member is reported as itself, and of two missing
+// ones in a row (one for each handle) the first in load order.
+TEST_F(LessonArchive, AMissingMemberIsReportedAsItselfWhoeverExtractsIt) {
+  TLeccion original;
+  Fill(original);
+  const std::string path = (dir_ / "all.LEC").string();
+  original.WriteArchive(path, kPassword);
+  std::vector<std::int32_t> loadOrder;
+  for (int i = 0; i < original.SceneCount(); ++i)
+    for (const auto& p : original.SceneAt(i)->Placements())
+      if (p->ResourceNumber > 0 && std::find(loadOrder.begin(), loadOrder.end(), p->ResourceNumber) == loadOrder.end())
+        loadOrder.push_back(p->ResourceNumber);
+  ASSERT_GE(loadOrder.size(), 4u);
+  ZipArchive source = ZipArchive::Open(path, kPassword);
+  for (std::size_t k = 0; k < loadOrder.size(); ++k) {
+    for (std::size_t dropped : {std::size_t(1), std::size_t(2)}) {
+      if (k + dropped > loadOrder.size()) continue;
+      const std::string first = ResourceMemberName(loadOrder[k]);
+      SCOPED_TRACE(first + (dropped == 2 ? " and the next" : ""));
+      const std::string broken = (dir_ / "missing.LEC").string();
+      {
+        ZipWriter w(broken, kPassword);
+        for (const auto& m : source.Members()) {
+          bool drop = false;
+          for (std::size_t j = k; j < k + dropped; ++j) drop = drop || m.name == ResourceMemberName(loadOrder[j]);
+          if (!drop) w.Add(m.name, source.Extract(m.name));
+        }
+        w.Commit();
+      }
+      TLeccion lesson;
+      try {
+        lesson.OpenArchive(broken, kPassword);
+        ADD_FAILURE() << "opened";
+      } catch (const ArchiveError& e) {
+        EXPECT_EQ(e.GetKind(), ArchiveError::Kind::MissingMember);
+        EXPECT_NE(e.Message().find(first), std::string::npos) << e.Describe();
+      }
+    }
+  }
+  // and the whole archive reads as it was written
+  TLeccion whole;
+  whole.OpenArchive(path, kPassword);
+  EXPECT_EQ(whole.Resources().size(), original.Resources().size());
 }
 
 TEST_F(LessonArchive, DamagedPictureIsReportedBeforeALaterMissingMember) {
