@@ -65,11 +65,11 @@ max_len() {
 }
 
 # A hang is an input that runs longer than this. Generous, because the fuzzers
-# run at the lowest priority on a shared machine: the largest picture the
-# decoders accept (kMaxPicturePixels) takes about a second of processor time
-# under the sanitizers, and many times that in wall time when the machine is
-# busy (a screen resource whose large BMP is re-encoded as JPEG took 34 s at
-# niceness 19 beside a build, 1 s alone: fuzz/corpus/resource keeps it).
+# run at the lowest priority on a shared machine and libFuzzer counts wall
+# time: a paused or starved fuzzer is not a hung one. (The fuzz build accepts
+# smaller pictures than the program, so that no input is slow for its size: a
+# screen resource whose large BMP is re-encoded as JPEG took 1 s alone with the
+# program's limit; fuzz/corpus/resource keeps it.)
 hang_seconds=120
 
 # A leak is a finding: every target is plain C++ that frees what it takes.

@@ -44,7 +44,15 @@ constexpr int kMaxPictureDimension = 16384;
 // Pixels of a decoded picture (width x height): 32 Mpx, 128 MiB of RGBA,
 // four 4K screens; a small header may not make the decoder allocate a
 // gigabyte for a 16384 x 16384 canvas.
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 constexpr std::int64_t kMaxPicturePixels = std::int64_t(32) * 1024 * 1024;
+#else
+// The fuzz build accepts 4 Mpx: a few hundred bytes can describe a picture of
+// the full size (a BMP of run-length rows, a JPEG header), and decoding it and
+// saving it again takes a second under the sanitizers, so the fuzzer would
+// spend its time there. The refusal path is the same either way.
+constexpr std::int64_t kMaxPicturePixels = std::int64_t(4) * 1024 * 1024;
+#endif
 // Scans of a progressive JPEG: each one re-reads the whole coefficient
 // buffer, so a file of many tiny scans would take very long to decode.
 constexpr int kMaxJpegScans = 1000;
