@@ -2,6 +2,7 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
@@ -9,16 +10,18 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <atomic>
 #include <type_traits>
 
 namespace lectorio::platform {
 
 // Each player lives on a thread of its own: with the GStreamer back-end,
-// stopping or destroying a player that has a video sink waits for the
-// sink's thread, 0.3 to 1 s. On the player's thread that wait holds up
-// neither the windows nor the next scene's players; frames reach the surface
-// through queued signals, and a player's calls keep their order because
-// they all run on its one thread.
+// stopping, seeking or destroying a player that has a video sink waits for
+// the sink's thread, 0.3 to 1 s, and making one and opening its file take
+// milliseconds. On the player's thread that work holds up neither the windows
+// nor the next scene's players: only the queries below wait for it. Frames
+// reach the surface through queued signals, and a player's calls keep their
+// order because they all run on its one thread.
 namespace {
 
 // A thread for one player: it ends, and is deleted, once its player has been
@@ -45,18 +48,26 @@ auto OnMediaThread(QObject* context, F f) {
   }
 }
 
+// Runs `f` on the player's thread later, in the order of the calls.
+template <typename F>
+void LaterOnMediaThread(QObject* context, F f) {
+  QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+}
+
 }  // namespace
 
+// What the media thread works on. The player's own fields are set and read
+// on that thread only; the caller's thread keeps the surface.
 struct QtMediaPlayer::Impl {
   QObject* owner = nullptr;  // on the media thread: parent of the Qt objects below
   QMediaPlayer* player = nullptr;
   QAudioOutput* audio = nullptr;
   QVideoSink* sink = nullptr;
   QPointer<VideoSurface> surface;
-  bool hasAudioDevice = false;
+  std::atomic<bool> hasAudioDevice{false};
 };
 
-QtMediaPlayer::QtMediaPlayer(QWidget* panel) : impl_(std::make_unique<Impl>()) {
+QtMediaPlayer::QtMediaPlayer(QWidget* panel) : impl_(std::make_shared<Impl>()) {
   Impl& d = *impl_;
   d.owner = new QObject;
   d.owner->moveToThread(NewMediaThread());
@@ -64,8 +75,8 @@ QtMediaPlayer::QtMediaPlayer(QWidget* panel) : impl_(std::make_unique<Impl>()) {
     d.surface = new VideoSurface(panel);
     d.surface->show();
   }
-  const bool video = panel != nullptr;
-  OnMediaThread(d.owner, [&d, video] {
+  LaterOnMediaThread(d.owner, [impl = impl_, video = panel != nullptr] {
+    Impl& d = *impl;
     d.player = new QMediaPlayer(d.owner);
     // Sound always goes through an audio output, even on a machine without
     // an audio device: GStreamer's automatic audio sink then falls back to a
@@ -75,36 +86,35 @@ QtMediaPlayer::QtMediaPlayer(QWidget* panel) : impl_(std::make_unique<Impl>()) {
     d.hasAudioDevice = !device.isNull();
     d.audio = d.hasAudioDevice ? new QAudioOutput(device, d.owner) : new QAudioOutput(d.owner);
     d.player->setAudioOutput(d.audio);
-    if (video) {
-      d.sink = new QVideoSink(d.owner);
-      d.player->setVideoSink(d.sink);
-    }
-  });
-  if (d.sink) {
-    // queued to the surface's thread; the surface may go with its panel
-    // before the player goes
-    QObject::connect(d.sink, &QVideoSink::videoFrameChanged, d.surface.data(),
-                     [surface = d.surface.data()](const QVideoFrame& frame) {
-                       if (frame.isValid()) surface->ShowFrame(frame.toImage());
+    if (!video) return;
+    d.sink = new QVideoSink(d.owner);
+    d.player->setVideoSink(d.sink);
+    // A frame is converted here and handed to the surface on the surface's
+    // thread, which alone looks at it: the surface may have gone with its
+    // panel, the player with its scene.
+    QObject::connect(d.sink, &QVideoSink::videoFrameChanged, d.owner,
+                     [weak = std::weak_ptr<Impl>(impl)](const QVideoFrame& frame) {
+                       if (!frame.isValid()) return;
+                       QMetaObject::invokeMethod(
+                           QCoreApplication::instance(),
+                           [weak, image = frame.toImage()] {
+                             if (const auto impl = weak.lock(); impl && impl->surface) impl->surface->ShowFrame(image);
+                           },
+                           Qt::QueuedConnection);
                      });
-  }
+  });
   SetStretchToFit(false);
 }
 
 QtMediaPlayer::~QtMediaPlayer() {
   delete impl_->surface.data();  // the video goes with its player
   // Stopped and released on the media thread, without waiting for it.
-  QObject* owner = impl_->owner;
-  QMediaPlayer* player = impl_->player;
-  QMetaObject::invokeMethod(
-      owner,
-      [owner, player] {
-        player->stop();
-        delete player;  // before the outputs it uses
-        delete owner;
-        QThread::currentThread()->quit();
-      },
-      Qt::QueuedConnection);
+  LaterOnMediaThread(impl_->owner, [impl = impl_] {
+    impl->player->stop();
+    delete impl->player;  // before the outputs it uses
+    delete impl->owner;
+    QThread::currentThread()->quit();
+  });
 }
 
 void QtMediaPlayer::SetStretchToFit(bool on) {
@@ -130,31 +140,26 @@ void QtMediaPlayer::SetAutoStart(bool on) { autoStart_ = on; }
 void QtMediaPlayer::SetURL(const QString& path) {
   url_ = path;
   if (impl_->surface) impl_->surface->Clear();
-  QMediaPlayer* player = impl_->player;
   const bool start = autoStart_ && !path.isEmpty();
-  OnMediaThread(impl_->owner, [player, path, start] {
-    player->stop();
-    player->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
-    if (start) player->play();
+  LaterOnMediaThread(impl_->owner, [impl = impl_, path, start] {
+    impl->player->stop();
+    impl->player->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
+    if (start) impl->player->play();
   });
 }
 
 void QtMediaPlayer::Play() {
-  QMediaPlayer* player = impl_->player;
-  OnMediaThread(impl_->owner, [player] {
-    if (!player->source().isEmpty()) player->play();
+  LaterOnMediaThread(impl_->owner, [impl = impl_] {
+    if (!impl->player->source().isEmpty()) impl->player->play();
   });
 }
 
 void QtMediaPlayer::Stop() {
-  // not waited for: the next call or query runs after it on the media thread
-  QMediaPlayer* player = impl_->player;
-  QMetaObject::invokeMethod(impl_->owner, [player] { player->stop(); }, Qt::QueuedConnection);
+  LaterOnMediaThread(impl_->owner, [impl = impl_] { impl->player->stop(); });
 }
 
 QtMediaPlayer::State QtMediaPlayer::PlaybackState() const {
-  QMediaPlayer* player = impl_->player;
-  switch (OnMediaThread(impl_->owner, [player] { return player->playbackState(); })) {
+  switch (OnMediaThread(impl_->owner, [impl = impl_] { return impl->player->playbackState(); })) {
     case QMediaPlayer::PlayingState:
       return State::Playing;
     case QMediaPlayer::PausedState:
@@ -165,13 +170,11 @@ QtMediaPlayer::State QtMediaPlayer::PlaybackState() const {
 }
 
 qint64 QtMediaPlayer::Position() const {
-  QMediaPlayer* player = impl_->player;
-  return OnMediaThread(impl_->owner, [player] { return player->position(); });
+  return OnMediaThread(impl_->owner, [impl = impl_] { return impl->player->position(); });
 }
 
 bool QtMediaPlayer::IsLoaded() const {
-  QMediaPlayer* player = impl_->player;
-  switch (OnMediaThread(impl_->owner, [player] { return player->mediaStatus(); })) {
+  switch (OnMediaThread(impl_->owner, [impl = impl_] { return impl->player->mediaStatus(); })) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferingMedia:
     case QMediaPlayer::BufferedMedia:
@@ -183,16 +186,17 @@ bool QtMediaPlayer::IsLoaded() const {
 }
 
 bool QtMediaPlayer::HasError() const {
-  QMediaPlayer* player = impl_->player;
-  return OnMediaThread(impl_->owner, [player] { return player->error() != QMediaPlayer::NoError; });
+  return OnMediaThread(impl_->owner, [impl = impl_] { return impl->player->error() != QMediaPlayer::NoError; });
 }
 
 QString QtMediaPlayer::ErrorText() const {
-  QMediaPlayer* player = impl_->player;
-  return OnMediaThread(impl_->owner, [player] { return player->errorString(); });
+  return OnMediaThread(impl_->owner, [impl = impl_] { return impl->player->errorString(); });
 }
 
-bool QtMediaPlayer::HasAudioDevice() const { return impl_->hasAudioDevice; }
+bool QtMediaPlayer::HasAudioDevice() const {
+  // known once the player is made on its thread
+  return OnMediaThread(impl_->owner, [impl = impl_] { return impl->hasAudioDevice.load(); });
+}
 
 VideoSurface* QtMediaPlayer::Surface() const { return impl_->surface.data(); }
 

@@ -46,7 +46,7 @@ class QtMediaPlayer : public MediaPlayer {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;  // shared with the calls queued on the media thread
   bool stretch_ = false;
   QString uiMode_ = QStringLiteral("full");
   bool contextMenu_ = true;

@@ -269,7 +269,8 @@ TEST_F(MediaPlayerFiles, ThePanelMayGoBeforeItsPlayer) {
 TEST(MediaPlayer, TheBackEndIsGStreamer) {
   ASSERT_TRUE(kBackendChosen);
   EXPECT_STREQ(std::getenv("QT_MEDIA_BACKEND"), "gstreamer");
-  QtMediaPlayer player(nullptr);  // loads the back-end
+  QtMediaPlayer player(nullptr);
+  player.IsLoaded();  // a query waits for the player to be made on its thread, which loads the back-end
   QFile maps(QStringLiteral("/proc/self/maps"));
   ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
   const QByteArray loaded = maps.readAll();
@@ -439,6 +440,52 @@ TEST(VideoSurface, KeepsFillingItsPanel) {
   EXPECT_EQ(surface.geometry(), QRect(0, 0, 50, 40));
   panel.resize(300, 120);
   EXPECT_EQ(surface.geometry(), QRect(0, 0, 300, 120));
+}
+
+// A scene change makes and drops players quickly: a player may be let go
+// before its thread has made it, or while frames are on their way to a
+// surface whose panel is gone. Each order is run a few times, since which
+// thread is ahead differs from run to run.
+TEST_F(MediaPlayerFiles, APlayerLetGoAtOnceOrAfterItsPanelLeavesNothingBehind) {
+  const fs::path file = scratch_ / "video.mp4";
+  ASSERT_NO_FATAL_FAILURE(MakeMedia(file, kRedVideo + " -c:v libx264 -pix_fmt yuv420p -c:a aac"));
+  struct Case {
+    const char* what;
+    bool play;           // set the file and play before letting go
+    bool panelFirst;     // the panel goes before the player
+    int waitMs;          // how long the player plays before that
+  };
+  for (const Case& c : {Case{"as soon as made", false, false, 0}, Case{"as soon as it plays", true, false, 0},
+                        Case{"its panel as soon as it plays", true, true, 0},
+                        Case{"its panel while frames come", true, true, 300}}) {
+    SCOPED_TRACE(c.what);
+    for (int round = 0; round < 3; ++round) {
+      auto panel = std::make_unique<QWidget>();
+      panel->resize(160, 120);
+      panel->show();
+      auto player = std::make_unique<QtMediaPlayer>(panel.get());
+      SetUpAsTheLessonDoes(*player);
+      if (c.play) {
+        player->SetURL(Q(file));
+        player->Play();
+      }
+      if (c.waitMs > 0) QTest::qWait(c.waitMs);
+      if (c.panelFirst) {
+        panel.reset();
+        EXPECT_EQ(player->Surface(), nullptr);
+        QTest::qWait(50);  // frames on their way find no surface
+      }
+      player.reset();
+      QTest::qWait(20);
+    }
+  }
+  // a new player still plays after all that
+  QWidget panel;
+  panel.resize(160, 120);
+  panel.show();
+  QtMediaPlayer player(&panel);
+  player.SetURL(Q(file));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player.Surface()->FramesReceived() > 0; }, kPatience));
 }
 
 // ---------------------------------------------------------------------------
