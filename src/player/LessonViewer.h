@@ -17,6 +17,7 @@
 #include "document/Lesson.h"
 #include "platform/Clock.h"
 #include "player/HighlightFrame.h"
+#include "player/PictureCache.h"
 #include "screens/TexturePanel.h"
 #include "tasks/SceneTask.h"
 #include "tasks/TaskHost.h"
@@ -247,6 +248,9 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   document::TEscena fScene;
   std::vector<QPointer<QWidget>> placementControls_;
   std::vector<std::unique_ptr<SceneMedia>> fMediaControls;
+  // The picture resources' pixmaps: 64 MB hold some twenty full screens of
+  // 1024 x 768.
+  PictureCache pictures_{std::int64_t(64) << 20};
   std::vector<QPointer<QWidget>> fInteractivityControls;
   std::unique_ptr<tasks::SceneTask> task_;
   bool taskDone_ = false;

@@ -137,7 +137,7 @@ static QRect BoundsOf(const TRecursoEscena& p) { return QRect(p.Left, p.Top, p.W
 
 // Images and screens follow the placement's visibility.
 QWidget* SceneBuilder::Image(const TRecursoEscena& p, TRecurso& r) {
-  auto* control = new ImageControl(screens::PixmapOfPicture(static_cast<TRecursoImagen&>(r).Picture), w_.pnlCurso);
+  auto* control = new ImageControl(w_.pictures_.PixmapOf(static_cast<TRecursoImagen&>(r).Picture), w_.pnlCurso);
   control->setGeometry(BoundsOf(p));
   control->setVisible(p.Visible);
   return control;

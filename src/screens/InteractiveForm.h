@@ -153,5 +153,10 @@ class TInteractiveForm : public QWidget {
 
 // The picture of a stored picture; none when empty or damaged.
 QPixmap PixmapOfPicture(const Picture& picture);
+// The same as an image: a JPEG is decoded straight into a Format_RGB32
+// image, which a pixmap takes over without a copy or a conversion; other
+// formats give Format_RGBA8888. Null when empty; throws PictureError when
+// damaged, and is safe on any thread.
+QImage ImageOfPicture(const Picture& picture);
 
 }  // namespace lectorio::screens
