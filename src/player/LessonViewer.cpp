@@ -281,6 +281,7 @@ void TfrmLessonViewer::ShowScene() {
     TfrmLessonViewer& w;
     ~EndOfBuild() {
       w.building_ = false;
+      w.DropKeptPictures();  // what the last scene kept and this one did not take
       // a build that failed shows the scene as far as it was built
       if (std::uncaught_exceptions() > 0) w.pnlCurso->setUpdatesEnabled(true);
     }
@@ -354,7 +355,22 @@ void TfrmLessonViewer::StartScene() {
   if (task_) task_->SceneStarted();
 }
 
-void TfrmLessonViewer::ClearScene() {
+QWidget* TfrmLessonViewer::TakeKeptPicture(const TRecursoEscena& p) {
+  for (auto kept = keptPictures_.begin(); kept != keptPictures_.end(); ++kept) {
+    if (kept->resource != p.Resource || kept->bounds != SceneBuilder::BoundsOf(p) || kept->visible != p.Visible) continue;
+    QWidget* control = kept->control.data();
+    keptPictures_.erase(kept);
+    return control;
+  }
+  return nullptr;
+}
+
+void TfrmLessonViewer::DropKeptPictures() {
+  for (KeptPicture& kept : keptPictures_) delete kept.control.data();
+  keptPictures_.clear();
+}
+
+void TfrmLessonViewer::ClearScene(const TEscena* next) {
   sceneRunning_ = false;
   pnlCurso->setUpdatesEnabled(false);
   StopTimeLimit();
@@ -366,7 +382,30 @@ void TfrmLessonViewer::ClearScene() {
   ReleasePointer();
   for (auto& m : fMediaControls) m->Stop();
   fMediaControls.clear();
-  for (auto& c : placementControls_) delete c.data();
+  DropKeptPictures();
+  // the next scene's pictures that this one shows already, as it shows them
+  std::vector<const TRecursoEscena*> again;
+  if (next)
+    for (int i = 0; i < next->PlacementCount(); ++i) {
+      const TRecursoEscena* p = next->PlacementAt(i);
+      if (p->Resource && p->Resource->ResourceType() == ResourceTypes::Imagen) again.push_back(p);
+    }
+  for (std::size_t i = 0; i < placementControls_.size(); ++i) {
+    QWidget* control = placementControls_[i].data();
+    if (!control) continue;
+    const TRecursoEscena* mine = fScene.PlacementAt(static_cast<int>(i));
+    const auto same = std::find_if(again.begin(), again.end(), [&](const TRecursoEscena* p) {
+      return p->Resource == mine->Resource && SceneBuilder::BoundsOf(*p) == SceneBuilder::BoundsOf(*mine) &&
+             p->Visible == mine->Visible && control->isVisibleTo(pnlCurso) == mine->Visible &&
+             control->geometry() == SceneBuilder::BoundsOf(*mine);
+    });
+    if (same != again.end()) {
+      again.erase(same);
+      keptPictures_.push_back({mine->Resource, SceneBuilder::BoundsOf(*mine), mine->Visible, control});
+      continue;
+    }
+    delete control;
+  }
   placementControls_.clear();
   for (const QString& file : fTempFiles) QFile::remove(file);
   fTempFiles.clear();
@@ -388,9 +427,10 @@ void TfrmLessonViewer::MoveTo(int index) {
     QTimer::singleShot(0, this, [this, index] { MoveTo(index); });
     return;
   }
-  ClearScene();
+  TEscena* next = fLesson.SceneAt(index);
+  ClearScene(next);
   fSceneIndex = index;
-  if (TEscena* s = fLesson.SceneAt(index)) fScene.Assign(*s);
+  if (next) fScene.Assign(*next);
   ShowScene();
 }
 

@@ -115,7 +115,11 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   void FormShow();
   void ShowScene();
   void StartScene();
-  void ClearScene();
+  // Tears the scene down. Given the scene that comes next, a picture that
+  // it places again, the same resource at the same bounds and visibility,
+  // keeps its control for that scene's build: nothing to make or to paint
+  // again there.
+  void ClearScene(const document::TEscena* next = nullptr);
   void btInicioClick();
   void btAnteriorClick();
   void btSiguienteClick();
@@ -251,6 +255,18 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   // The picture resources' pixmaps: 64 MB hold some twenty full screens of
   // 1024 x 768.
   PictureCache pictures_{std::int64_t(64) << 20};
+  // Picture controls of the last scene kept for the next one (ClearScene);
+  // those its build does not take are deleted when it ends.
+  struct KeptPicture {
+    const document::TRecurso* resource;
+    QRect bounds;
+    bool visible;
+    QPointer<QWidget> control;
+  };
+  std::vector<KeptPicture> keptPictures_;
+  // A kept control for a picture placement, or null.
+  QWidget* TakeKeptPicture(const document::TRecursoEscena& placement);
+  void DropKeptPictures();
   std::vector<QPointer<QWidget>> fInteractivityControls;
   std::unique_ptr<tasks::SceneTask> task_;
   bool taskDone_ = false;

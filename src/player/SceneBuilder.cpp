@@ -133,10 +133,11 @@ QWidget* SceneBuilder::Build(const TRecursoEscena& p) {
   return control;
 }
 
-static QRect BoundsOf(const TRecursoEscena& p) { return QRect(p.Left, p.Top, p.Width, p.Height); }
+QRect SceneBuilder::BoundsOf(const TRecursoEscena& p) { return QRect(p.Left, p.Top, p.Width, p.Height); }
 
 // Images and screens follow the placement's visibility.
 QWidget* SceneBuilder::Image(const TRecursoEscena& p, TRecurso& r) {
+  if (QWidget* kept = w_.TakeKeptPicture(p)) return kept;  // the last scene's, as it is
   auto* control = new ImageControl(w_.pictures_.PixmapOf(static_cast<TRecursoImagen&>(r).Picture), w_.pnlCurso);
   control->setGeometry(BoundsOf(p));
   control->setVisible(p.Visible);

@@ -21,6 +21,8 @@ class SceneBuilder {
   // The control of a placement, on the window's scene area, raised; its
   // players go to the window's list. Null for a resource without one.
   QWidget* Build(const document::TRecursoEscena& placement);
+  // Where a placement puts its control on the scene area.
+  static QRect BoundsOf(const document::TRecursoEscena& placement);
 
  private:
   using Make = QWidget* (SceneBuilder::*)(const document::TRecursoEscena&, document::TRecurso&);

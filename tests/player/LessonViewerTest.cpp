@@ -294,6 +294,69 @@ TEST_F(LessonWindow, TempFilesAreGoneAfterASceneChange) {
   (void)player;
 }
 
+// A picture that the next scene places again as it is keeps its control:
+// the same widget, in the next scene's stacking order; any difference (the
+// resource, the bounds, the visibility) makes a new one, and what the next
+// scene does not place goes.
+TEST_F(LessonWindow, APicturePlacedAgainAsItIsKeepsItsControl) {
+  auto& screen = AddResource<TRecursoImagen>();
+  screen.Picture = Picture::FromImageAsJpeg(RgbaImage::Filled(40, 30, 200, 20, 20), 90);
+  auto& other = AddResource<TRecursoImagen>();
+  other.Picture = Picture::FromImageAsJpeg(RgbaImage::Filled(40, 30, 20, 200, 20), 90);
+  auto& text = AddResource<TRecursoTextoLibre>();
+  text.Text = "<p>Paso</p>";
+  const QRect at(10, 10, 100, 50), elsewhere(200, 10, 100, 50);
+
+  TEscena& s0 = AddScene();
+  Place(s0, screen, at);         // 0: kept in scene 1
+  Place(s0, other, at);          // 1: scene 1 places it elsewhere
+  Place(s0, screen, elsewhere);  // 2: scene 1 places it hidden
+  Place(s0, other, elsewhere);   // 3: not in scene 1
+  TEscena& s1 = AddScene();
+  Place(s1, text, at);           // 0: below the kept picture
+  Place(s1, screen, at);         // 1
+  Place(s1, other, QRect(300, 100, 100, 50));
+  Place(s1, screen, elsewhere);
+  s1.PlacementAt(3)->Visible = false;
+  AddScene();  // 2: nothing
+  Open();
+
+  std::vector<QPointer<QWidget>> first;
+  for (int i = 0; i < 4; ++i) first.emplace_back(viewer_->PlacementControl(i));
+  viewer_->btSiguienteClick();
+  Pump();
+  ASSERT_EQ(viewer_->fSceneIndex, 1);
+  EXPECT_EQ(viewer_->PlacementControl(1), first[0].data()) << "the same picture at the same place";
+  EXPECT_EQ(viewer_->PlacementControl(1)->geometry(), at);
+  EXPECT_TRUE(viewer_->PlacementControl(1)->isVisible());
+  for (int i = 1; i < 4; ++i) EXPECT_TRUE(first[static_cast<std::size_t>(i)].isNull()) << "control " << i << " goes";
+  EXPECT_EQ(viewer_->PlacementControl(2)->geometry(), QRect(300, 100, 100, 50));
+  EXPECT_FALSE(viewer_->PlacementControl(3)->isVisible());
+  // the kept picture lies above the text placed before it, as a new one would
+  const QObjectList order = viewer_->pnlCurso->children();
+  EXPECT_GT(order.indexOf(viewer_->PlacementControl(1)), order.indexOf(viewer_->PlacementControl(0)));
+  // and it is drawn: the picture's red in the middle of its place
+  const QImage shot = viewer_->pnlCurso->grab().toImage();
+  EXPECT_GT(shot.pixelColor(at.center()).red(), 150);
+
+  QPointer<QWidget> kept = viewer_->PlacementControl(1);
+  viewer_->btSiguienteClick();
+  Pump();
+  EXPECT_TRUE(kept.isNull()) << "a scene without it lets it go";
+
+  // a picture the learner's scene hid or moved is made again
+  first.clear();
+  viewer_->btInicioClick();
+  Pump();
+  ASSERT_EQ(viewer_->fSceneIndex, 0);
+  QPointer<QWidget> hidden = viewer_->PlacementControl(0);
+  hidden->hide();
+  viewer_->btSiguienteClick();
+  Pump();
+  EXPECT_TRUE(hidden.isNull());
+  EXPECT_TRUE(viewer_->PlacementControl(1)->isVisible());
+}
+
 TEST_F(LessonWindow, FlowBoxesAndPlaceholders) {
   auto& flow = AddResource<TRecursoCuadroFlujo>();
   flow.TargetSceneIndex = 2;
