@@ -38,6 +38,10 @@ class MediaPlayer {
   virtual void SetURL(const QString& path) = 0;
   virtual void Play() = 0;
   virtual void Stop() = 0;
+  // Whether the video is on its panel (its first frame drawn), or never will
+  // be (no panel, no file, a file without video or that cannot be played):
+  // making the player and opening its file go on after the scene is shown.
+  virtual bool Shown() const { return true; }
 };
 
 // Makes a player: with a panel, for video, drawn in a child widget that

@@ -158,6 +158,25 @@ void QtMediaPlayer::Stop() {
   LaterOnMediaThread(impl_->owner, [impl = impl_] { impl->player->stop(); });
 }
 
+bool QtMediaPlayer::Shown() const {
+  if (!impl_->surface || impl_->surface->FramesReceived() > 0 || url_.isEmpty()) return true;
+  return OnMediaThread(impl_->owner, [impl = impl_] {
+    const QMediaPlayer& player = *impl->player;
+    if (player.error() != QMediaPlayer::NoError) return true;
+    switch (player.mediaStatus()) {
+      case QMediaPlayer::InvalidMedia:
+      case QMediaPlayer::EndOfMedia:
+        return true;
+      case QMediaPlayer::LoadedMedia:
+      case QMediaPlayer::BufferingMedia:
+      case QMediaPlayer::BufferedMedia:
+        return !player.hasVideo();
+      default:
+        return false;
+    }
+  });
+}
+
 QtMediaPlayer::State QtMediaPlayer::PlaybackState() const {
   switch (OnMediaThread(impl_->owner, [impl = impl_] { return impl->player->playbackState(); })) {
     case QMediaPlayer::PlayingState:

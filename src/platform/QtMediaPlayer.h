@@ -21,6 +21,7 @@ class QtMediaPlayer : public MediaPlayer {
   void SetURL(const QString& path) override;
   void Play() override;
   void Stop() override;
+  bool Shown() const override;
 
   bool StretchToFit() const;
   QString UiMode() const { return uiMode_; }

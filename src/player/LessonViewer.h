@@ -71,7 +71,7 @@ class SceneMedia {
   virtual void Stop() = 0;
   virtual bool Playing() const = 0;
   // Whether what it shows is on the screen, or never will be (a movie whose
-  // page is still starting is not).
+  // page is still starting is not, nor a video before its first frame).
   virtual bool Shown() const { return true; }
 };
 

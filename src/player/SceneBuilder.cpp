@@ -1,6 +1,5 @@
 #include "player/SceneBuilder.h"
 
-#include <type_traits>
 #include <QFile>
 #include <QPainter>
 
@@ -73,10 +72,7 @@ class PlayerMedia : public SceneMedia {
   }
   bool Playing() const override { return playing_; }
   bool Shown() const override {
-    if constexpr (std::is_same_v<Player, platform::AnimationPlayer>)
-      return player_->Shown();
-    else
-      return true;
+    return player_->Shown();
   }
 
  private:

@@ -101,6 +101,7 @@ class ForwardingPlayer : public platform::MediaPlayer {
     w_->playingWhenLastStopped = w_->real->IsPlaying();
     w_->real->Stop();
   }
+  bool Shown() const override { return w_->real->Shown(); }
 
  private:
   std::shared_ptr<WatchedPlayer> w_;
@@ -216,7 +217,9 @@ TEST_F(LessonWindowMedia, VideoAndSoundPlayFromTheirTempFilesAndStopAtSiguiente)
   EXPECT_EQ(sound.plays, 1);
   EXPECT_TRUE(video.real->IsPlaying() && sound.real->IsPlaying());
 
-  // the frames are drawn over the video's placement, stretched to fill it
+  // the frames are drawn over the video's placement, stretched to fill it;
+  // the window counts its media shown once there is a frame to see
+  ASSERT_TRUE(QTest::qWaitFor([&] { return viewer_->MediaShown(); }, kPatience));
   ASSERT_NE(video.real->Surface(), nullptr);
   EXPECT_GT(video.real->Surface()->FramesReceived(), 0);
   EXPECT_EQ(video.real->Surface()->FrameRect(), QRect(QPoint(0, 0), kVideoBounds.size()));
@@ -302,6 +305,8 @@ TEST_F(LessonWindowMedia, MediaThatCannotBePlayedLeaveABlackPanelAndTheLessonGoe
   QTest::qWaitFor([&] { return players_[0]->real->HasError() && players_[1]->real->HasError(); }, 2000);
   ASSERT_NE(players_[0]->real->Surface(), nullptr);
   EXPECT_EQ(players_[0]->real->Surface()->FramesReceived(), 0);
+  // a video that will never show does not keep the window waiting for it
+  EXPECT_TRUE(QTest::qWaitFor([&] { return viewer_->MediaShown(); }, kPatience));
   const QImage shot = viewer_->pnlCurso->grab().toImage();
   EXPECT_EQ(shot.pixelColor(kVideoBounds.center()), QColor(Qt::black));
   EXPECT_TRUE(viewer_->SceneRunning());
