@@ -10,7 +10,6 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <atomic>
 #include <type_traits>
 
 namespace lectorio::platform {
@@ -64,7 +63,7 @@ struct QtMediaPlayer::Impl {
   QAudioOutput* audio = nullptr;
   QVideoSink* sink = nullptr;
   QPointer<VideoSurface> surface;
-  std::atomic<bool> hasAudioDevice{false};
+  bool hasAudioDevice = false;
 };
 
 QtMediaPlayer::QtMediaPlayer(QWidget* panel) : impl_(std::make_shared<Impl>()) {
@@ -214,7 +213,7 @@ QString QtMediaPlayer::ErrorText() const {
 
 bool QtMediaPlayer::HasAudioDevice() const {
   // known once the player is made on its thread
-  return OnMediaThread(impl_->owner, [impl = impl_] { return impl->hasAudioDevice.load(); });
+  return OnMediaThread(impl_->owner, [impl = impl_] { return impl->hasAudioDevice; });
 }
 
 VideoSurface* QtMediaPlayer::Surface() const { return impl_->surface.data(); }
