@@ -1,8 +1,6 @@
 #include "catalogue/ResampleBilinear.h"
 
-#include <string>
-
-#include "base/Errors.h"
+#include "screens/InteractiveForm.h"
 
 namespace lectorio::catalogue {
 
@@ -56,14 +54,7 @@ QImage FittedBackground(const RgbaImage& pixels, int width, int height) {
 }
 
 QImage FittedBackground(const Picture& picture, int width, int height) {
-  if (picture.Format() == PictureFormat::Jpeg && picture.Width() == width && picture.Height() == height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull()) throw PictureError("no memory for a picture of " + std::to_string(width) + "x" +
-                                           std::to_string(height));
-    DecodeJpegInto(picture.FileBytes(), {image.bits(), static_cast<std::size_t>(image.bytesPerLine()), width, height,
-                                         /*bgra=*/true});
-    return image;
-  }
+  if (picture.Width() == width && picture.Height() == height) return screens::ImageOfPicture(picture);
   return FittedBackground(picture.Decode(), width, height);
 }
 
