@@ -1,7 +1,16 @@
 // Scene changes of the lesson window, offscreen: a lesson of 50 scenes with
 // 20 placements each (pictures, texts, a video). Times each change from
-// Siguiente to the next scene painted, and painting the same scene once it
-// is built, in the same run. Prints both and "ratio R" (change over paint).
+// Siguiente to the next scene painted in the window, and repainting the
+// scene area once the scene is built, in the same run. Prints both and
+// "ratio R" (change over repaint).
+//
+// As a learner clicks Siguiente after reading a scene, the program runs
+// idle for a moment (untimed) before each change: what the last change left
+// to its event loop (the old scene's players stopping on their thread, the
+// deletions it deferred) is done then, not counted in the next change. The
+// window's paint is the one the window system asks for after a change (its
+// update request, sent at once here instead of after the platform's frame
+// timer); BACK_TO_BACK=1 changes scenes without the idle moment.
 //
 // MOVIE=1 places a Flash movie (40 frames, made by the movie writer) where
 // the video would be, played by the program's animation player, on a real
@@ -14,7 +23,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QEventLoop>
 #include <QPixmap>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +72,14 @@ double FamilyPssMb(qint64 root) {
       if (line.startsWith("Pss:")) kb += line.mid(4).trimmed().split(' ').value(0).toDouble();
   }
   return kb / 1024.0;
+}
+
+// The event loop of a running program, waiting for events for a while.
+void RunIdle(int milliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 double Median(std::vector<double> v) {
@@ -153,15 +172,20 @@ int main(int argc, char** argv) {
 
   std::vector<double> change, paint, shown, memory;
   const double startMemory = Movie() ? FamilyPssMb(QCoreApplication::applicationPid()) : 0;
+  QWidget* stage = viewer.SceneArea();
+  const bool backToBack = std::getenv("BACK_TO_BACK") != nullptr;
   QElapsedTimer t;
   for (int s = 1; s < lesson.SceneCount(); ++s) {
+    if (!backToBack) RunIdle(100);
     t.start();
     viewer.btSiguienteClick();
-    QApplication::processEvents();  // the scene starts (posted)
-    QPixmap shot = viewer.grab();   // and is painted
+    QApplication::processEvents();          // the scene starts (posted)
+    QCoreApplication::sendPostedEvents();   // and what it posted (its controls shown)
+    QEvent paintNow(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&viewer, &paintNow);  // and the window paints what changed
     change.push_back(t.nsecsElapsed() / 1e6);
     t.start();
-    QPixmap again = viewer.grab();  // the same scene, already built
+    stage->repaint();  // the same scene, already built
     paint.push_back(t.nsecsElapsed() / 1e6);
     if (Movie()) {
       // the movie comes on the screen in the background

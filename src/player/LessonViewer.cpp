@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -49,6 +51,17 @@ namespace {
 
 QString FromStored(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)); }
 
+// The scene area paints its colour itself rather than through an opaque
+// background fill: when a new scene's controls are shown, the area and its
+// controls are then drawn once together from the window, where an opaque
+// area would be drawn with its controls and each control drawn again.
+class SceneStage : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override { QPainter(this).fillRect(e->rect(), palette().window()); }
+};
 
 }  // namespace
 
@@ -68,9 +81,8 @@ TfrmLessonViewer::TfrmLessonViewer(TLeccion& lesson, int startScene, bool showVo
   setPalette(pal);
   if (TEscena* s = lesson.SceneAt(startScene)) fScene.Assign(*s);
 
-  pnlCurso = new QWidget(this);
+  pnlCurso = new SceneStage(this);
   pnlCurso->setObjectName(QStringLiteral("pnlCurso"));
-  pnlCurso->setAutoFillBackground(true);
   pnlNavigator = new QFrame(this);
   pnlNavigator->setObjectName(QStringLiteral("pnlNavigator"));
   pnlNavigator->setFrameShape(QFrame::Panel);
@@ -375,9 +387,12 @@ void TfrmLessonViewer::ClearScene(const TEscena* next) {
   pnlCurso->setUpdatesEnabled(false);
   StopTimeLimit();
   StopMessageTimer();
+  // the navigator is drawn again only where a panel went: it shows through
+  // the panel's strips; otherwise it is as it was
+  const bool panelShown = !fMessagePanel.isNull();
   RemoveMessagePanel();
   lastPanel_ = PanelKind::None;
-  RepaintNavigator();
+  if (panelShown) RepaintNavigator();
   HideHighlight();
   ReleasePointer();
   for (auto& m : fMediaControls) m->Stop();

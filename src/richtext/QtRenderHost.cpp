@@ -283,10 +283,14 @@ const QImage& QtPage::Masked(TColor key, int top, int rows) {
   }
   const TColor rgb = ColourToRGB(key);
   const QRgb keyPixel = qRgb(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
-  for (int row = top; row < bottom; ++row) {
-    const auto* from = reinterpret_cast<const QRgb*>(image_.constScanLine(row));
-    auto* line = reinterpret_cast<QRgb*>(masked_.scanLine(row));
-    for (int col = 0; col < masked_.width(); ++col) line[col] = from[col] == keyPixel ? 0 : (from[col] | 0xFF000000u);
+  const int width = masked_.width();
+  const qsizetype fromStride = image_.bytesPerLine(), toStride = masked_.bytesPerLine();
+  const uchar* fromRow = image_.constBits() + top * fromStride;
+  uchar* toRow = masked_.bits() + top * toStride;
+  for (int row = top; row < bottom; ++row, fromRow += fromStride, toRow += toStride) {
+    const auto* from = reinterpret_cast<const QRgb*>(fromRow);
+    auto* line = reinterpret_cast<QRgb*>(toRow);
+    for (int col = 0; col < width; ++col) line[col] = from[col] == keyPixel ? 0 : (from[col] | 0xFF000000u);
   }
   masked_.setDotsPerMeterX(image_.dotsPerMeterX());
   masked_.setDotsPerMeterY(image_.dotsPerMeterY());
