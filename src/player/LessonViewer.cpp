@@ -294,6 +294,7 @@ void TfrmLessonViewer::ShowScene() {
     ~EndOfBuild() {
       w.building_ = false;
       w.DropKeptPictures();  // what the last scene kept and this one did not take
+      w.DropReadyTexts();    // texts made ahead for another scene
       // a build that failed shows the scene as far as it was built
       if (std::uncaught_exceptions() > 0) w.pnlCurso->setUpdatesEnabled(true);
     }
@@ -363,6 +364,7 @@ void TfrmLessonViewer::StartScene() {
   pnlCurso->setUpdatesEnabled(true);
   ++startedScenes_;
   sceneRunning_ = true;
+  readyTextsTimer_ = platform::TheClock().StartOneShot(kTextsAheadDelay, [this] { PrepareNextTexts(); });
   // the questions are built now (an error there leaves the scene running)
   if (task_) task_->SceneStarted();
 }
@@ -382,8 +384,44 @@ void TfrmLessonViewer::DropKeptPictures() {
   keptPictures_.clear();
 }
 
+void TfrmLessonViewer::PrepareNextTexts() {
+  readyTextsTimer_.reset();
+  DropReadyTexts();
+  if (!sceneRunning_ || building_) return;
+  TEscena* stored = fLesson.SceneAt(fSceneIndex);
+  TEscena* expected = stored ? stored->NextScene() : nullptr;
+  const int index = expected ? fLesson.IndexOfScene(expected) : fSceneIndex + 1;
+  const TEscena* next = fLesson.SceneAt(index);
+  if (!next) return;
+  for (int i = 0; i < next->PlacementCount(); ++i) {
+    const TRecursoEscena& p = *next->PlacementAt(i);
+    const auto* text = dynamic_cast<const TRecursoVisualTexto*>(p.Resource);
+    if (!text) continue;
+    const QString markup = ExpandPlaceholders(FromStored(text->Text), index);
+    auto* panel = SceneBuilder::MakeTextPanel(*this, p, *text, markup);
+    if (auto* label = panel->findChild<TQzHtmlLabel2*>()) label->LayOutAhead();
+    readyTexts_.push_back({p.Resource, SceneBuilder::BoundsOf(p), markup, panel});
+  }
+}
+
+QWidget* TfrmLessonViewer::TakeReadyText(const TRecursoEscena& p, const QString& markup) {
+  for (auto ready = readyTexts_.begin(); ready != readyTexts_.end(); ++ready) {
+    if (ready->resource != p.Resource || ready->bounds != SceneBuilder::BoundsOf(p) || ready->markup != markup) continue;
+    QWidget* panel = ready->panel.data();
+    readyTexts_.erase(ready);
+    if (panel) return panel;
+  }
+  return nullptr;
+}
+
+void TfrmLessonViewer::DropReadyTexts() {
+  for (ReadyText& ready : readyTexts_) delete ready.panel.data();
+  readyTexts_.clear();
+}
+
 void TfrmLessonViewer::ClearScene(const TEscena* next) {
   sceneRunning_ = false;
+  readyTextsTimer_.reset();  // the texts made ahead so far wait for the build
   pnlCurso->setUpdatesEnabled(false);
   StopTimeLimit();
   StopMessageTimer();
@@ -864,9 +902,12 @@ QWidget* TfrmLessonViewer::PlacementControl(int index) const {
   return placementControls_[static_cast<std::size_t>(index)].data();
 }
 
-QString TfrmLessonViewer::ExpandPlaceholders(const QString& text) const {
+QString TfrmLessonViewer::ExpandPlaceholders(const QString& text) const { return ExpandPlaceholders(text, fSceneIndex); }
+
+QString TfrmLessonViewer::ExpandPlaceholders(const QString& text, int sceneIndex) const {
+  if (!text.contains(QLatin1String("[%"))) return text;
   QString out = text;
-  out.replace(QStringLiteral("[%ESCENA%]"), QString::number(fSceneIndex + 1));
+  out.replace(QStringLiteral("[%ESCENA%]"), QString::number(sceneIndex + 1));
   out.replace(QStringLiteral("[%ESCENAS%]"), QString::number(fLesson.SceneCount()));
   out.replace(QStringLiteral("[%FECHA%]"), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
   out.replace(QStringLiteral("[%NOMBRE_LECCION%]"), FromStored(fLesson.Title));

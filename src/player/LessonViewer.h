@@ -190,6 +190,11 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   QWidget* InteractivityControl(int index) const;
   // Text with "[%ESCENA%]", "[%ESCENAS%]", "[%FECHA%]" and "[%NOMBRE_LECCION%]" filled in.
   QString ExpandPlaceholders(const QString& text) const;
+  // The same, for the scene at sceneIndex.
+  QString ExpandPlaceholders(const QString& text, int sceneIndex) const;
+  // How long a scene runs before the texts of the scene expected next are
+  // made ahead (PrepareNextTexts), in milliseconds.
+  static constexpr int kTextsAheadDelay = 50;
   // A name for a media file of this scene; the file is removed when the
   // scene is torn down.
   QString NewTempFile(const QString& extension);
@@ -267,6 +272,21 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   // A kept control for a picture placement, or null.
   QWidget* TakeKeptPicture(const document::TRecursoEscena& placement);
   void DropKeptPictures();
+  // Text panels made while a scene runs for the placements of the scene
+  // expected next, laid out and drawn on their pages, not shown; the next
+  // build takes those whose resource, bounds and filled-in markup are the
+  // same, and deletes the rest when it ends.
+  struct ReadyText {
+    const document::TRecurso* resource;
+    QRect bounds;
+    QString markup;
+    QPointer<QWidget> panel;
+  };
+  std::vector<ReadyText> readyTexts_;
+  std::unique_ptr<platform::OneShotTimer> readyTextsTimer_;
+  void PrepareNextTexts();
+  QWidget* TakeReadyText(const document::TRecursoEscena& placement, const QString& markup);
+  void DropReadyTexts();
   std::vector<QPointer<QWidget>> fInteractivityControls;
   std::unique_ptr<tasks::SceneTask> task_;
   bool taskDone_ = false;

@@ -191,9 +191,10 @@ QWidget* SceneBuilder::Video(const TRecursoEscena& p, TRecurso& r) {
 }
 
 // Texts show when the scene starts.
-QWidget* SceneBuilder::Text(const TRecursoEscena& p, TRecurso& r) {
-  auto& text = static_cast<TRecursoVisualTexto&>(r);
-  auto* panel = new screens::TEZTexturePanel(w_.pnlCurso);
+QWidget* SceneBuilder::MakeTextPanel(TfrmLessonViewer& window, const TRecursoEscena& p, const TRecursoVisualTexto& text,
+                                     const QString& markup) {
+  auto* panel = new screens::TEZTexturePanel(window.pnlCurso);
+  panel->hide();
   panel->AlphaBlendColor = ToQColor(text.BackColor);
   panel->AlphaBlend = screens::AlphaOfOpacity(text.Opacity);
   auto* label = new TQzHtmlLabel2(panel);
@@ -203,10 +204,18 @@ QWidget* SceneBuilder::Text(const TRecursoEscena& p, TRecurso& r) {
   label->SetTransparent(true);
   label->SetBorderWidth(text.BorderWidth);
   label->SetBorderColor(text.BorderColor);
-  label->SetHtml(Utf8ToWin1252(w_.ExpandPlaceholders(FromStored(text.Text)).toStdString()));
-  w_.ConnectLessonLabel(*label);
+  label->SetHtml(Utf8ToWin1252(markup.toStdString()));
+  window.ConnectLessonLabel(*label);
   panel->setGeometry(BoundsOf(p));
-  panel->hide();
+  return panel;
+}
+
+QWidget* SceneBuilder::Text(const TRecursoEscena& p, TRecurso& r) {
+  auto& text = static_cast<TRecursoVisualTexto&>(r);
+  const QString markup = w_.ExpandPlaceholders(FromStored(text.Text));
+  // made ahead while the last scene ran, or now
+  QWidget* panel = w_.TakeReadyText(p, markup);
+  if (!panel) panel = MakeTextPanel(w_, p, text, markup);
   if (r.ResourceType() != ResourceTypes::TextoSonido) return panel;
   auto& spoken = static_cast<TRecursoTextoSonido&>(r);
   if (spoken.Sound.Size() == 0) return panel;

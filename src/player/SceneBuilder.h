@@ -23,6 +23,11 @@ class SceneBuilder {
   QWidget* Build(const document::TRecursoEscena& placement);
   // Where a placement puts its control on the scene area.
   static QRect BoundsOf(const document::TRecursoEscena& placement);
+  // A text placement's see-through panel with its label showing `markup`
+  // (the text with its placeholders filled in), on the window's scene area,
+  // hidden.
+  static QWidget* MakeTextPanel(TfrmLessonViewer& window, const document::TRecursoEscena& placement,
+                                const document::TRecursoVisualTexto& text, const QString& markup);
 
  private:
   using Make = QWidget* (SceneBuilder::*)(const document::TRecursoEscena&, document::TRecurso&);

@@ -134,6 +134,27 @@ int TQzHtmlLabel2::ContentHeight() {
   return renderer_->PageHeight();
 }
 
+void TQzHtmlLabel2::Load() {
+  dynamic_ = false;
+  renderer_->Holder.MarkupText = html_;
+  ++parseCount_;
+  renderer_->LoadHolder();
+  if (dirty_ && autoHeight_ && renderer_->PageHeight() != height()) resize(width(), renderer_->PageHeight());
+  dirty_ = false;
+}
+
+void TQzHtmlLabel2::LayOutAhead() {
+  SynchroniseSize();
+  if (html_.empty()) return;
+  // without a painter on the surface only the page is drawn (and masked)
+  try {
+    Load();
+  } catch (const LectorioError& e) {
+    qWarning("%s", e.Describe().c_str());
+    dirty_ = true;  // the first paint tries again
+  }
+}
+
 void TQzHtmlLabel2::paintEvent(QPaintEvent*) {
   SynchroniseSize();
   QPainter painter(this);
@@ -141,16 +162,8 @@ void TQzHtmlLabel2::paintEvent(QPaintEvent*) {
   if (html_.empty()) return;
   surface_->BeginPaint(&painter);
   try {
-    if (renderer_->PageWidth() == 0 || dirty_ || dynamic_) {
-      dynamic_ = false;
-      renderer_->Holder.MarkupText = html_;
-      ++parseCount_;
-      renderer_->LoadHolder();
-      if (dirty_ && autoHeight_ && renderer_->PageHeight() != height()) resize(width(), renderer_->PageHeight());
-      dirty_ = false;
-    } else {
-      renderer_->Blit();
-    }
+    if (renderer_->PageWidth() == 0 || dirty_ || dynamic_) Load();
+    else renderer_->Blit();
   } catch (const LectorioError& e) {
     // An error cannot leave a paint event; it is reported and the label
     // keeps what the failed paint left.

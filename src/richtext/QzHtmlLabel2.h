@@ -57,6 +57,10 @@ class TQzHtmlLabel2 : public QWidget, public TMouseSender {
   // the height of its content (the label's own height when the markup cannot
   // be laid out).
   int ContentHeight();
+  // Lays the text out and draws it on the renderer's page now, as the first
+  // paint would, so that the first paint only copies the page; a label that
+  // is not shown yet can be made ready this way while the program waits.
+  void LayOutAhead();
   // How many times the markup was parsed (and laid out and painted).
   int ParseCount() const { return parseCount_; }
 
@@ -72,6 +76,9 @@ class TQzHtmlLabel2 : public QWidget, public TMouseSender {
 
  private:
   void SynchroniseSize();
+  // Parses, lays out and draws the markup on the page, then copies it to
+  // the surface when a paint is under way.
+  void Load();
 
   std::string html_;
   bool dynamic_ = false;

@@ -18,6 +18,7 @@
 #include "LessonWindowFixture.h"
 #include "richtext/QzHtmlLabel2.h"
 #include "screens/ScreenContentCodecImpl.h"
+#include "screens/TexturePanel.h"
 
 namespace lectorio::player {
 namespace {
@@ -355,6 +356,59 @@ TEST_F(LessonWindow, APicturePlacedAgainAsItIsKeepsItsControl) {
   Pump();
   EXPECT_TRUE(hidden.isNull());
   EXPECT_TRUE(viewer_->PlacementControl(1)->isVisible());
+}
+
+TEST_F(LessonWindow, TheNextScenesTextsAreMadeAheadWhileASceneRuns) {
+  auto& text = AddResource<TRecursoTextoLibre>();
+  text.Text = "<p>Escena [%ESCENA%] de [%ESCENAS%]</p>";
+  auto& other = AddResource<TRecursoTextoLibre>();
+  other.Text = "<p>Otra</p>";
+  TEscena& s0 = AddScene();
+  Place(s0, text, QRect(10, 10, 200, 40));
+  TEscena& s1 = AddScene();
+  Place(s1, text, QRect(10, 10, 200, 40));
+  Place(s1, other, QRect(10, 60, 200, 40));
+  TEscena& s2 = AddScene();
+  Place(s2, other, QRect(10, 60, 200, 40));
+  Open();
+  auto labelOf = [this](int i) { return viewer_->PlacementControl(i)->findChild<TQzHtmlLabel2*>(); };
+  auto hiddenPanels = [this] {
+    int n = 0;
+    for (auto* panel : viewer_->pnlCurso->findChildren<screens::TEZTexturePanel*>(Qt::FindDirectChildrenOnly))
+      n += panel->isHidden();
+    return n;
+  };
+  ASSERT_EQ(hiddenPanels(), 0);
+  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  Pump();
+  EXPECT_EQ(hiddenPanels(), 2) << "scene 1's two texts, made ahead";
+
+  viewer_->btSiguienteClick();
+  Pump();
+  ASSERT_EQ(viewer_->fSceneIndex, 1);
+  EXPECT_EQ(hiddenPanels(), 0) << "both taken, nothing left over";
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(viewer_->PlacementControl(i)->isVisible());
+    EXPECT_EQ(labelOf(i)->ParseCount(), 1) << "laid out ahead, not again when shown";
+  }
+  EXPECT_EQ(labelOf(0)->Text(), "Escena 2 de 3") << "placeholders filled in for the scene it shows";
+  EXPECT_EQ(viewer_->PlacementControl(1)->geometry(), QRect(10, 60, 200, 40));
+
+  // a scene other than the expected one makes its own, and the ones made
+  // ahead go
+  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  Pump();
+  EXPECT_EQ(hiddenPanels(), 1);
+  viewer_->btInicioClick();
+  Pump();
+  ASSERT_EQ(viewer_->fSceneIndex, 0);
+  EXPECT_EQ(hiddenPanels(), 0);
+  EXPECT_EQ(labelOf(0)->Text(), "Escena 1 de 3");
+  // leaving a scene before its texts were made ahead makes none
+  viewer_->btSiguienteClick();
+  Pump();
+  EXPECT_EQ(labelOf(0)->Text(), "Escena 2 de 3");
+  EXPECT_EQ(hiddenPanels(), 0);
 }
 
 TEST_F(LessonWindow, FlowBoxesAndPlaceholders) {

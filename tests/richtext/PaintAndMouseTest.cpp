@@ -254,6 +254,35 @@ TEST_F(LabelFixture, CheckboxesAndUserItems) {
                                               "|||5|img|v"}));
 }
 
+TEST_F(LabelFixture, ALabelLaidOutAheadOnlyCopiesItsPageWhenFirstPainted) {
+  const std::string markup = "<p><b>Paso 3</b>: pulse <a href=\"g\">Aceptar</a></p><ul><li>uno<li>dos</ul>";
+  // the same label painted the usual way, on its own and transparent
+  TQzHtmlLabel2 usual(nullptr, host);
+  usual.resize(300, 120);
+  usual.SetTransparent(true);
+  usual.SetHtml(markup);
+  const QImage expected = usual.grab().toImage();
+
+  label->SetTransparent(true);
+  label->SetHtml(markup);
+  label->LayOutAhead();
+  EXPECT_EQ(label->ParseCount(), 1);
+  EXPECT_NE(FindRun(label->Renderer(), "Aceptar"), nullptr) << "laid out before any paint";
+  const QImage painted = label->grab().toImage();
+  EXPECT_EQ(label->ParseCount(), 1) << "the first paint only copies the page";
+  EXPECT_EQ(painted, expected);
+
+  // a label whose size changed after it was made ready lays out again
+  label->LayOutAhead();
+  label->resize(200, 120);
+  label->grab();
+  EXPECT_EQ(label->ParseCount(), 3);
+  // and an empty one has nothing to lay out
+  label->SetHtml("");
+  label->LayOutAhead();
+  EXPECT_EQ(label->ParseCount(), 3);
+}
+
 TEST_F(LabelFixture, ParsesOnlyWhenMarkupSizeOrDynamicContentAsk) {
   label->SetHtml("<b>x</b>");
   label->SetHtml("<b>x</b>");
