@@ -51,6 +51,15 @@ namespace {
 
 QString FromStored(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)); }
 
+// The stored name of a resource whose content the scene writes to a media
+// file of its own (video, Flash, sound); null for any other.
+const std::string* MediaFileName(const TRecurso* r) {
+  if (const auto* video = dynamic_cast<const TRecursoVideo*>(r)) return &video->FileName;
+  if (const auto* flash = dynamic_cast<const TRecursoFlash*>(r)) return &flash->FileName;
+  if (const auto* sound = dynamic_cast<const TRecursoSonido*>(r)) return &sound->FileName;
+  return nullptr;
+}
+
 // The scene area paints its colour itself rather than through an opaque
 // background fill: when a new scene's controls are shown, the area and its
 // controls are then drawn once together from the window, where an opaque
@@ -132,6 +141,7 @@ TfrmLessonViewer::TfrmLessonViewer(TLeccion& lesson, int startScene, bool showVo
 TfrmLessonViewer::~TfrmLessonViewer() {
   qApp->removeEventFilter(this);
   ClearScene();
+  DropReadyTexts();  // and the next scene's files written ahead
 }
 
 QSize TfrmLessonViewer::StageSize() const { return fLesson.ScreenMode == 1 ? QSize(1024, 768) : QSize(800, 600); }
@@ -386,6 +396,7 @@ void TfrmLessonViewer::DropKeptPictures() {
 
 void TfrmLessonViewer::PrepareNextTexts() {
   readyTextsTimer_.reset();
+  DropLeftTexts();
   DropReadyTexts();
   if (!sceneRunning_ || building_) return;
   TEscena* stored = fLesson.SceneAt(fSceneIndex);
@@ -395,6 +406,18 @@ void TfrmLessonViewer::PrepareNextTexts() {
   if (!next) return;
   for (int i = 0; i < next->PlacementCount(); ++i) {
     const TRecursoEscena& p = *next->PlacementAt(i);
+    if (const auto* media = MediaFileName(p.Resource)) {
+      // written without letting events run: nothing may change the scene meanwhile
+      const QString extension = QString::fromLatin1(TempFileExtension(*media, std::string()));
+      const QString file = platform::MakeTempFileName(extension);
+      try {
+        p.Resource->SaveContentToFile(QFile::encodeName(file).toStdString());
+        readyFiles_.push_back({p.Resource, extension, file});
+      } catch (const std::exception&) {
+        QFile::remove(file);  // the build writes it again, and says why it cannot
+      }
+      continue;
+    }
     const auto* text = dynamic_cast<const TRecursoVisualTexto*>(p.Resource);
     if (!text) continue;
     const QString markup = ExpandPlaceholders(FromStored(text->Text), index);
@@ -417,11 +440,19 @@ QWidget* TfrmLessonViewer::TakeReadyText(const TRecursoEscena& p, const QString&
 void TfrmLessonViewer::DropReadyTexts() {
   for (ReadyText& ready : readyTexts_) delete ready.panel.data();
   readyTexts_.clear();
+  for (ReadyFile& ready : readyFiles_) QFile::remove(ready.file);
+  readyFiles_.clear();
+}
+
+void TfrmLessonViewer::DropLeftTexts() {
+  for (QPointer<QWidget>& panel : leftTexts_) delete panel.data();
+  leftTexts_.clear();
 }
 
 void TfrmLessonViewer::ClearScene(const TEscena* next) {
   sceneRunning_ = false;
-  readyTextsTimer_.reset();  // the texts made ahead so far wait for the build
+  readyTextsTimer_.reset();  // what was made ahead so far waits for the build
+  DropLeftTexts();           // the scene before the last one's, when its tidying did not run
   pnlCurso->setUpdatesEnabled(false);
   StopTimeLimit();
   StopMessageTimer();
@@ -455,6 +486,11 @@ void TfrmLessonViewer::ClearScene(const TEscena* next) {
     if (same != again.end()) {
       again.erase(same);
       keptPictures_.push_back({mine->Resource, SceneBuilder::BoundsOf(*mine), mine->Visible, control});
+      continue;
+    }
+    if (dynamic_cast<const TRecursoVisualTexto*>(mine->Resource)) {
+      control->hide();
+      leftTexts_.push_back(control);
       continue;
     }
     delete control;
@@ -561,6 +597,7 @@ void TfrmLessonViewer::FormClose() {
   if (platform::CurrentDisplayMode() != QSize(fSavedScreenWidth, fSavedScreenHeight))
     platform::SetDisplayMode(fSavedScreenWidth, fSavedScreenHeight);
   ClearScene();
+  DropReadyTexts();  // and the next scene's files written ahead
 }
 
 void TfrmLessonViewer::closeEvent(QCloseEvent* e) {
@@ -938,6 +975,13 @@ QString WrittenMediaFile(TfrmLessonViewer& window, const QString& extension, Wri
 
 QString TfrmLessonViewer::MediaFileOf(const TRecurso& resource, const std::string& storedFileName) {
   const QString extension = QString::fromLatin1(TempFileExtension(storedFileName, std::string()));
+  for (auto ready = readyFiles_.begin(); ready != readyFiles_.end(); ++ready) {
+    if (ready->resource != &resource || ready->extension != extension) continue;
+    const QString file = ready->file;  // written while the last scene ran
+    readyFiles_.erase(ready);
+    fTempFiles.push_back(file);
+    return file;
+  }
   return WrittenMediaFile(*this, extension, [&resource](const QString& file) {
     resource.SaveContentToFile(QFile::encodeName(file).toStdString(), [] { QCoreApplication::processEvents(); });
   });

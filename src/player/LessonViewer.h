@@ -192,8 +192,8 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   QString ExpandPlaceholders(const QString& text) const;
   // The same, for the scene at sceneIndex.
   QString ExpandPlaceholders(const QString& text, int sceneIndex) const;
-  // How long a scene runs before the texts of the scene expected next are
-  // made ahead (PrepareNextTexts), in milliseconds.
+  // How long a scene runs before the texts and media files of the scene
+  // expected next are made ahead (PrepareNextTexts), in milliseconds.
   static constexpr int kTextsAheadDelay = 50;
   // A name for a media file of this scene; the file is removed when the
   // scene is torn down.
@@ -283,10 +283,23 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
     QPointer<QWidget> panel;
   };
   std::vector<ReadyText> readyTexts_;
+  // Media files of the scene expected next, written meanwhile as its build
+  // would write them; a file its build takes becomes one of that scene's
+  // temporary files, the others are removed when the build ends.
+  struct ReadyFile {
+    const document::TRecurso* resource;
+    QString extension;
+    QString file;
+  };
+  std::vector<ReadyFile> readyFiles_;
+  // The last scene's text panels, hidden, deleted while the scene after it
+  // runs (or when the scene changes again first).
+  std::vector<QPointer<QWidget>> leftTexts_;
   std::unique_ptr<platform::OneShotTimer> readyTextsTimer_;
   void PrepareNextTexts();
   QWidget* TakeReadyText(const document::TRecursoEscena& placement, const QString& markup);
   void DropReadyTexts();
+  void DropLeftTexts();
   std::vector<QPointer<QWidget>> fInteractivityControls;
   std::unique_ptr<tasks::SceneTask> task_;
   bool taskDone_ = false;

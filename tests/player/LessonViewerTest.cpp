@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -386,7 +388,7 @@ TEST_F(LessonWindow, TheNextScenesTextsAreMadeAheadWhileASceneRuns) {
   viewer_->btSiguienteClick();
   Pump();
   ASSERT_EQ(viewer_->fSceneIndex, 1);
-  EXPECT_EQ(hiddenPanels(), 0) << "both taken, nothing left over";
+  EXPECT_EQ(hiddenPanels(), 1) << "both taken; the last scene's text waits, hidden, to be deleted";
   for (int i = 0; i < 2; ++i) {
     EXPECT_TRUE(viewer_->PlacementControl(i)->isVisible());
     EXPECT_EQ(labelOf(i)->ParseCount(), 1) << "laid out ahead, not again when shown";
@@ -398,17 +400,74 @@ TEST_F(LessonWindow, TheNextScenesTextsAreMadeAheadWhileASceneRuns) {
   // ahead go
   clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
   Pump();
-  EXPECT_EQ(hiddenPanels(), 1);
+  EXPECT_EQ(hiddenPanels(), 1) << "the last scene's text went, scene 2's text is made";
   viewer_->btInicioClick();
   Pump();
   ASSERT_EQ(viewer_->fSceneIndex, 0);
-  EXPECT_EQ(hiddenPanels(), 0);
+  EXPECT_EQ(hiddenPanels(), 2) << "scene 1's two texts, left to be deleted";
   EXPECT_EQ(labelOf(0)->Text(), "Escena 1 de 3");
-  // leaving a scene before its texts were made ahead makes none
+  // leaving a scene before its tidying ran deletes what the one before left
   viewer_->btSiguienteClick();
   Pump();
   EXPECT_EQ(labelOf(0)->Text(), "Escena 2 de 3");
-  EXPECT_EQ(hiddenPanels(), 0);
+  EXPECT_EQ(hiddenPanels(), 1);
+  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  Pump();
+  EXPECT_EQ(hiddenPanels(), 1) << "scene 2's text made ahead, nothing else";
+}
+
+TEST_F(LessonWindow, TheNextScenesMediaFilesAreWrittenAheadAndNeverLeftBehind) {
+  auto& clip = AddResource<TRecursoVideo>();
+  clip.FileName = "clip.mp4";
+  const QByteArray content("a clip of this test only: 7431");
+  clip.Content.Write(Bytes(content.begin(), content.end()));
+  // the files of this test in the program's temporary folder
+  QString folder;
+  auto filesOfThisTest = [&content, &folder] {
+    QStringList found;
+    const QDir temp(folder);
+    for (const QString& name : temp.entryList({QStringLiteral("zodl_*")}, QDir::Files)) {
+      QFile f(temp.filePath(name));
+      if (f.open(QIODevice::ReadOnly) && f.readAll() == content) found << name;
+    }
+    return found;
+  };
+  TEscena& s0 = AddScene();
+  (void)s0;
+  TEscena& s1 = AddScene();
+  Place(s1, clip, QRect(10, 10, 160, 120));
+  AddScene();
+  Place(*lesson_.SceneAt(2), clip, QRect(10, 10, 160, 120));
+  Open();
+  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  Pump();
+  EXPECT_TRUE(media_.empty()) << "nothing is played ahead";
+  viewer_->btSiguienteClick();
+  Pump();
+  ASSERT_EQ(media_.size(), 1u);
+  const QString first = media_[0]->File();
+  folder = QFileInfo(first).absolutePath();
+  EXPECT_TRUE(first.endsWith(QStringLiteral(".mp4")));
+  QFile written(first);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), content);
+  written.close();
+
+  // the file written ahead for scene 2, then not used: the learner went back
+  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  Pump();
+  viewer_->btInicioClick();
+  Pump();
+  EXPECT_FALSE(QFile::exists(first)) << "the scene's own file goes with it";
+  EXPECT_TRUE(filesOfThisTest().isEmpty()) << "and the one written for scene 2";
+  // one more made ahead (scene 1's), removed when the window closes
+  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  Pump();
+  EXPECT_EQ(filesOfThisTest().size(), 1);
+  delete viewer_;
+  viewer_ = nullptr;
+  const QStringList left = filesOfThisTest();
+  EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(LessonWindow, FlowBoxesAndPlaceholders) {
