@@ -418,6 +418,15 @@ void TfrmLessonViewer::PrepareNextTexts() {
       }
       continue;
     }
+    if (const auto* image = dynamic_cast<const TRecursoImagen*>(p.Resource)) {
+      // decoded now, so that the build finds it in the cache
+      try {
+        pictures_.PixmapOf(image->Picture);
+      } catch (const std::exception&) {
+        // the build meets the same fault and deals with it
+      }
+      continue;
+    }
     const auto* text = dynamic_cast<const TRecursoVisualTexto*>(p.Resource);
     if (!text) continue;
     const QString markup = ExpandPlaceholders(FromStored(text->Text), index);

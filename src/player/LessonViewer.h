@@ -190,6 +190,8 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   QWidget* InteractivityControl(int index) const;
   // Text with "[%ESCENA%]", "[%ESCENAS%]", "[%FECHA%]" and "[%NOMBRE_LECCION%]" filled in.
   QString ExpandPlaceholders(const QString& text) const;
+  // How many pictures the window has decoded so far.
+  int PictureDecodes() const { return pictures_.Decodes(); }
   // The same, for the scene at sceneIndex.
   QString ExpandPlaceholders(const QString& text, int sceneIndex) const;
   // How long a scene runs before the texts and media files of the scene

@@ -372,6 +372,9 @@ TEST_F(LessonWindow, TheNextScenesTextsAreMadeAheadWhileASceneRuns) {
   Place(s1, other, QRect(10, 60, 200, 40));
   TEscena& s2 = AddScene();
   Place(s2, other, QRect(10, 60, 200, 40));
+  auto& picture = AddResource<TRecursoImagen>();
+  picture.Picture = Picture::FromImageAsJpeg(RgbaImage::Filled(40, 30, 200, 20, 20), 90);
+  Place(s1, picture, QRect(300, 10, 40, 30));
   Open();
   auto labelOf = [this](int i) { return viewer_->PlacementControl(i)->findChild<TQzHtmlLabel2*>(); };
   auto hiddenPanels = [this] {
@@ -384,10 +387,13 @@ TEST_F(LessonWindow, TheNextScenesTextsAreMadeAheadWhileASceneRuns) {
   clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
   Pump();
   EXPECT_EQ(hiddenPanels(), 2) << "scene 1's two texts, made ahead";
+  EXPECT_EQ(viewer_->PictureDecodes(), 1) << "and its picture decoded";
 
   viewer_->btSiguienteClick();
   Pump();
   ASSERT_EQ(viewer_->fSceneIndex, 1);
+  EXPECT_EQ(viewer_->PictureDecodes(), 1);
+  EXPECT_TRUE(viewer_->PlacementControl(2)->isVisible());
   EXPECT_EQ(hiddenPanels(), 1) << "both taken; the last scene's text waits, hidden, to be deleted";
   for (int i = 0; i < 2; ++i) {
     EXPECT_TRUE(viewer_->PlacementControl(i)->isVisible());
