@@ -92,9 +92,6 @@ int main(int argc, char** argv) {
   lectorio::platform::PrepareAnimationRuntime();
   lectorio::platform::ConfigureDisplayScaling(argc, argv);
   lectorio::platform::Application app(argc, argv);
-  lectorio::platform::RegisterCourseFonts();
-  lectorio::interactivity::InstallInteractivityKinds();
-  lectorio::screens::InstallScreenContentCodec();
   // While a server request runs, the windows keep painting and answering.
   lectorio::SharedHttpClient().SetWaitHook([](const std::function<bool()>& finished) {
     while (!finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -115,13 +112,17 @@ int main(int argc, char** argv) {
   courseDir = QFileInfo(courseDir).absoluteFilePath();
 
   if (!QFileInfo(QDir(courseDir).filePath(QStringLiteral("Index.DCD"))).isFile()) {
+    lectorio::platform::RegisterCourseFonts();
     lectorio::platform::ShowErrorBox(
         QStringLiteral("No se encuentra el índice del Curso.\rEl curso no puede ser reproducido."));
     return 1;
   }
 
-  // the index is read while the window is made
+  // the index is read while the fonts are registered and the window is made
   lectorio::catalogue::TfrmLectorio::StartReadingIndex(courseDir);
+  lectorio::platform::RegisterCourseFonts();
+  lectorio::interactivity::InstallInteractivityKinds();
+  lectorio::screens::InstallScreenContentCodec();
   lectorio::player::PlayerLessonViewer viewer;
   auto* form = new lectorio::catalogue::TfrmLectorio(courseDir, &viewer);
   lectorio::platform::StageWindow window(form);
