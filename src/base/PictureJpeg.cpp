@@ -188,8 +188,11 @@ bool DecodeRows(JpegReader* reader, int width, int height, const JpegTarget& tar
   jpeg_start_decompress(&info);
   const bool cmyk = info.out_color_space == JCS_CMYK;
   const int expectedComponents = cmyk ? 4 : 3;
-  if (info.output_components != expectedComponents || static_cast<int>(info.output_width) != width ||
-      static_cast<int>(info.output_height) != height) {
+  // a check decodes at an eighth of the size (see DecodeJpegInto)
+  const int denominator = target.rows ? 1 : 8;
+  if (info.output_components != expectedComponents ||
+      static_cast<int>(info.output_width) != (width + denominator - 1) / denominator ||
+      static_cast<int>(info.output_height) != (height + denominator - 1) / denominator) {
     std::snprintf(reader->trap.message, sizeof reader->trap.message,
                   "JPEG decoder produced %d components at %ux%u, expected %d at %dx%d", info.output_components,
                   info.output_width, info.output_height, expectedComponents, width, height);
@@ -300,6 +303,13 @@ void DecodeJpegInto(const Bytes& file, const JpegTarget& target) {
     throw PictureError("JPEG frame of " + std::to_string(width) + "x" + std::to_string(height) +
                        " does not fit the target of " + std::to_string(target.width) + "x" +
                        std::to_string(target.height));
+  // A check reads every marker and all the entropy-coded data, where a
+  // damaged file fails, but leaves out most of the inverse transform: the
+  // blocks are decoded at an eighth of their size.
+  if (!target.rows) {
+    reader.info.scale_num = 1;
+    reader.info.scale_denom = 8;
+  }
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
   if (!DecodeRows(&reader, width, height, target, row.data())) throw PictureError(reader.trap.message);
 }
