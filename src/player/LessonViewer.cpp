@@ -407,7 +407,9 @@ void TfrmLessonViewer::PrepareNextTexts() {
   for (int i = 0; i < next->PlacementCount(); ++i) {
     const TRecursoEscena& p = *next->PlacementAt(i);
     if (const auto* media = MediaFileName(p.Resource)) {
-      // written without letting events run: nothing may change the scene meanwhile
+      // written without letting events run, so nothing may change the scene
+      // meanwhile; a large file would hold the window up: its build writes it
+      if (p.Resource->ContentBytes().size() > kMediaAheadBytes) continue;
       const QString extension = QString::fromLatin1(TempFileExtension(*media, std::string()));
       const QString file = platform::MakeTempFileName(extension);
       try {

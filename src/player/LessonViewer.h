@@ -197,6 +197,9 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   // How long a scene runs before the texts and media files of the scene
   // expected next are made ahead (PrepareNextTexts), in milliseconds.
   static constexpr int kTextsAheadDelay = 50;
+  // Media files larger than this are written by the build, letting events
+  // run, rather than ahead.
+  static constexpr std::size_t kMediaAheadBytes = std::size_t(4) << 20;
   // A name for a media file of this scene; the file is removed when the
   // scene is torn down.
   QString NewTempFile(const QString& extension);

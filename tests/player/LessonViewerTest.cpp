@@ -15,6 +15,7 @@
 #include "interactivity/InteractivityKinds.h"
 #include "interactivity/PointerKinds.h"
 #include "platform/Clock.h"
+#include "platform/TempFiles.h"
 #include "platform/VirtualDisplay.h"
 #include "player/LessonViewer.h"
 #include "LessonWindowFixture.h"
@@ -474,6 +475,32 @@ TEST_F(LessonWindow, TheNextScenesMediaFilesAreWrittenAheadAndNeverLeftBehind) {
   viewer_ = nullptr;
   const QStringList left = filesOfThisTest();
   EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(LessonWindow, ALargeMediaFileIsWrittenByItsBuildNotAhead) {
+  const qint64 size = static_cast<qint64>(TfrmLessonViewer::kMediaAheadBytes) + 1;
+  auto& clip = AddResource<TRecursoVideo>();
+  clip.FileName = "large.mp4";
+  clip.Content.Write(Bytes(static_cast<std::size_t>(size), 7));
+  AddScene();
+  Place(AddScene(), clip, QRect(10, 10, 160, 120));
+  // the program's temporary folder, where a file written ahead would be
+  const QString probe = platform::MakeTempFileName(QStringLiteral(".probe"));
+  const QDir folder = QFileInfo(probe).absoluteDir();
+  QFile::remove(probe);
+  auto largeFiles = [&] {
+    int n = 0;
+    for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("zodl_*.mp4")}, QDir::Files)) n += f.size() == size;
+    return n;
+  };
+  Open();
+  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  Pump();
+  EXPECT_EQ(largeFiles(), 0) << "not written ahead";
+  viewer_->btSiguienteClick();
+  Pump();
+  ASSERT_EQ(media_.size(), 1u);
+  EXPECT_EQ(QFileInfo(media_[0]->File()).size(), size) << "written by the build";
 }
 
 TEST_F(LessonWindow, FlowBoxesAndPlaceholders) {
