@@ -141,7 +141,7 @@ TfrmLessonViewer::TfrmLessonViewer(TLeccion& lesson, int startScene, bool showVo
 TfrmLessonViewer::~TfrmLessonViewer() {
   qApp->removeEventFilter(this);
   ClearScene();
-  DropReadyTexts();  // and the next scene's files written ahead
+  DropWaiting();  // the next scene's texts and files made ahead
 }
 
 QSize TfrmLessonViewer::StageSize() const { return fLesson.ScreenMode == 1 ? QSize(1024, 768) : QSize(800, 600); }
@@ -303,8 +303,7 @@ void TfrmLessonViewer::ShowScene() {
     TfrmLessonViewer& w;
     ~EndOfBuild() {
       w.building_ = false;
-      w.DropKeptPictures();  // what the last scene kept and this one did not take
-      w.DropReadyTexts();    // texts made ahead for another scene
+      w.DropWaiting();  // what was kept or made ahead and this scene did not take
       // a build that failed shows the scene as far as it was built
       if (std::uncaught_exceptions() > 0) w.pnlCurso->setUpdatesEnabled(true);
     }
@@ -374,30 +373,32 @@ void TfrmLessonViewer::StartScene() {
   pnlCurso->setUpdatesEnabled(true);
   ++startedScenes_;
   sceneRunning_ = true;
-  readyTextsTimer_ = platform::TheClock().StartOneShot(kTextsAheadDelay, [this] { PrepareNextTexts(); });
+  prepareTimer_ = platform::TheClock().StartOneShot(kAheadDelay, [this] { PrepareNextScene(); });
   // the questions are built now (an error there leaves the scene running)
   if (task_) task_->SceneStarted();
 }
 
-QWidget* TfrmLessonViewer::TakeKeptPicture(const TRecursoEscena& p) {
-  for (auto kept = keptPictures_.begin(); kept != keptPictures_.end(); ++kept) {
-    if (kept->resource != p.Resource || kept->bounds != SceneBuilder::BoundsOf(p) || kept->visible != p.Visible) continue;
-    QWidget* control = kept->control.data();
-    keptPictures_.erase(kept);
-    return control;
+QWidget* TfrmLessonViewer::TakeWaiting(const TRecursoEscena& p, const QString& key) {
+  for (auto waiting = waiting_.begin(); waiting != waiting_.end(); ++waiting) {
+    if (waiting->resource != p.Resource || waiting->bounds != SceneBuilder::BoundsOf(p) || waiting->key != key) continue;
+    QWidget* control = waiting->control.data();
+    waiting_.erase(waiting);
+    if (control) return control;
   }
   return nullptr;
 }
 
-void TfrmLessonViewer::DropKeptPictures() {
-  for (KeptPicture& kept : keptPictures_) delete kept.control.data();
-  keptPictures_.clear();
+void TfrmLessonViewer::DropWaiting() {
+  for (WaitingControl& waiting : waiting_) delete waiting.control.data();
+  waiting_.clear();
+  for (ReadyFile& ready : readyFiles_) QFile::remove(ready.file);
+  readyFiles_.clear();
 }
 
-void TfrmLessonViewer::PrepareNextTexts() {
-  readyTextsTimer_.reset();
+void TfrmLessonViewer::PrepareNextScene() {
+  prepareTimer_.reset();
   DropLeftTexts();
-  DropReadyTexts();
+  DropWaiting();
   if (!sceneRunning_ || building_) return;
   TEscena* stored = fLesson.SceneAt(fSceneIndex);
   TEscena* expected = stored ? stored->NextScene() : nullptr;
@@ -434,25 +435,8 @@ void TfrmLessonViewer::PrepareNextTexts() {
     const QString markup = ExpandPlaceholders(FromStored(text->Text), index);
     auto* panel = SceneBuilder::MakeTextPanel(*this, p, *text, markup);
     if (auto* label = panel->findChild<TQzHtmlLabel2*>()) label->LayOutAhead();
-    readyTexts_.push_back({p.Resource, SceneBuilder::BoundsOf(p), markup, panel});
+    waiting_.push_back({p.Resource, SceneBuilder::BoundsOf(p), markup, panel});
   }
-}
-
-QWidget* TfrmLessonViewer::TakeReadyText(const TRecursoEscena& p, const QString& markup) {
-  for (auto ready = readyTexts_.begin(); ready != readyTexts_.end(); ++ready) {
-    if (ready->resource != p.Resource || ready->bounds != SceneBuilder::BoundsOf(p) || ready->markup != markup) continue;
-    QWidget* panel = ready->panel.data();
-    readyTexts_.erase(ready);
-    if (panel) return panel;
-  }
-  return nullptr;
-}
-
-void TfrmLessonViewer::DropReadyTexts() {
-  for (ReadyText& ready : readyTexts_) delete ready.panel.data();
-  readyTexts_.clear();
-  for (ReadyFile& ready : readyFiles_) QFile::remove(ready.file);
-  readyFiles_.clear();
 }
 
 void TfrmLessonViewer::DropLeftTexts() {
@@ -462,7 +446,7 @@ void TfrmLessonViewer::DropLeftTexts() {
 
 void TfrmLessonViewer::ClearScene(const TEscena* next) {
   sceneRunning_ = false;
-  readyTextsTimer_.reset();  // what was made ahead so far waits for the build
+  prepareTimer_.reset();  // what was made ahead so far waits for the build
   DropLeftTexts();           // the scene before the last one's, when its tidying did not run
   pnlCurso->setUpdatesEnabled(false);
   StopTimeLimit();
@@ -477,7 +461,6 @@ void TfrmLessonViewer::ClearScene(const TEscena* next) {
   ReleasePointer();
   for (auto& m : fMediaControls) m->Stop();
   fMediaControls.clear();
-  DropKeptPictures();
   // the next scene's pictures that this one shows already, as it shows them
   std::vector<const TRecursoEscena*> again;
   if (next)
@@ -496,7 +479,7 @@ void TfrmLessonViewer::ClearScene(const TEscena* next) {
     });
     if (same != again.end()) {
       again.erase(same);
-      keptPictures_.push_back({mine->Resource, SceneBuilder::BoundsOf(*mine), mine->Visible, control});
+      waiting_.push_back({mine->Resource, SceneBuilder::BoundsOf(*mine), PictureKey(mine->Visible), control});
       continue;
     }
     if (dynamic_cast<const TRecursoVisualTexto*>(mine->Resource)) {
@@ -608,7 +591,7 @@ void TfrmLessonViewer::FormClose() {
   if (platform::CurrentDisplayMode() != QSize(fSavedScreenWidth, fSavedScreenHeight))
     platform::SetDisplayMode(fSavedScreenWidth, fSavedScreenHeight);
   ClearScene();
-  DropReadyTexts();  // and the next scene's files written ahead
+  DropWaiting();  // the next scene's texts and files made ahead
 }
 
 void TfrmLessonViewer::closeEvent(QCloseEvent* e) {

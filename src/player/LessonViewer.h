@@ -194,9 +194,9 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   int PictureDecodes() const { return pictures_.Decodes(); }
   // The same, for the scene at sceneIndex.
   QString ExpandPlaceholders(const QString& text, int sceneIndex) const;
-  // How long a scene runs before the texts and media files of the scene
-  // expected next are made ahead (PrepareNextTexts), in milliseconds.
-  static constexpr int kTextsAheadDelay = 50;
+  // How long a scene runs before the texts, pictures and media files of the
+  // scene expected next are made ahead (PrepareNextScene), in milliseconds.
+  static constexpr int kAheadDelay = 50;
   // Media files larger than this are written by the build, letting events
   // run, rather than ahead.
   static constexpr std::size_t kMediaAheadBytes = std::size_t(4) << 20;
@@ -265,29 +265,22 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   // The picture resources' pixmaps: 64 MB hold some twenty full screens of
   // 1024 x 768.
   PictureCache pictures_{std::int64_t(64) << 20};
-  // Picture controls of the last scene kept for the next one (ClearScene);
-  // those its build does not take are deleted when it ends.
-  struct KeptPicture {
+  // Controls made before the build that places them: the last scene's
+  // pictures that the next scene places again as they are (ClearScene), and
+  // the text panels of the scene expected next, laid out and drawn on their
+  // pages but not shown (PrepareNextScene). A build takes those of its
+  // placements' resource, bounds and key (a picture's visibility, a text's
+  // filled-in markup); the rest are deleted when it ends.
+  struct WaitingControl {
     const document::TRecurso* resource;
     QRect bounds;
-    bool visible;
+    QString key;
     QPointer<QWidget> control;
   };
-  std::vector<KeptPicture> keptPictures_;
-  // A kept control for a picture placement, or null.
-  QWidget* TakeKeptPicture(const document::TRecursoEscena& placement);
-  void DropKeptPictures();
-  // Text panels made while a scene runs for the placements of the scene
-  // expected next, laid out and drawn on their pages, not shown; the next
-  // build takes those whose resource, bounds and filled-in markup are the
-  // same, and deletes the rest when it ends.
-  struct ReadyText {
-    const document::TRecurso* resource;
-    QRect bounds;
-    QString markup;
-    QPointer<QWidget> panel;
-  };
-  std::vector<ReadyText> readyTexts_;
+  std::vector<WaitingControl> waiting_;
+  // A waiting control for the placement, or null.
+  QWidget* TakeWaiting(const document::TRecursoEscena& placement, const QString& key);
+  static QString PictureKey(bool visible) { return visible ? QStringLiteral("shown") : QStringLiteral("hidden"); }
   // Media files of the scene expected next, written meanwhile as its build
   // would write them; a file its build takes becomes one of that scene's
   // temporary files, the others are removed when the build ends.
@@ -297,14 +290,14 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
     QString file;
   };
   std::vector<ReadyFile> readyFiles_;
+  // Deletes the waiting controls and removes the files written ahead.
+  void DropWaiting();
   // The last scene's text panels, hidden, deleted while the scene after it
   // runs (or when the scene changes again first).
   std::vector<QPointer<QWidget>> leftTexts_;
-  std::unique_ptr<platform::OneShotTimer> readyTextsTimer_;
-  void PrepareNextTexts();
-  QWidget* TakeReadyText(const document::TRecursoEscena& placement, const QString& markup);
-  void DropReadyTexts();
   void DropLeftTexts();
+  std::unique_ptr<platform::OneShotTimer> prepareTimer_;
+  void PrepareNextScene();
   std::vector<QPointer<QWidget>> fInteractivityControls;
   std::unique_ptr<tasks::SceneTask> task_;
   bool taskDone_ = false;

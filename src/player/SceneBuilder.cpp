@@ -133,7 +133,7 @@ QRect SceneBuilder::BoundsOf(const TRecursoEscena& p) { return QRect(p.Left, p.T
 
 // Images and screens follow the placement's visibility.
 QWidget* SceneBuilder::Image(const TRecursoEscena& p, TRecurso& r) {
-  if (QWidget* kept = w_.TakeKeptPicture(p)) return kept;  // the last scene's, as it is
+  if (QWidget* kept = w_.TakeWaiting(p, TfrmLessonViewer::PictureKey(p.Visible))) return kept;  // the last scene's, as it is
   auto* control = new ImageControl(w_.pictures_.PixmapOf(static_cast<TRecursoImagen&>(r).Picture), w_.pnlCurso);
   control->setGeometry(BoundsOf(p));
   control->setVisible(p.Visible);
@@ -214,7 +214,7 @@ QWidget* SceneBuilder::Text(const TRecursoEscena& p, TRecurso& r) {
   auto& text = static_cast<TRecursoVisualTexto&>(r);
   const QString markup = w_.ExpandPlaceholders(FromStored(text.Text));
   // made ahead while the last scene ran, or now
-  QWidget* panel = w_.TakeReadyText(p, markup);
+  QWidget* panel = w_.TakeWaiting(p, markup);
   if (!panel) panel = MakeTextPanel(w_, p, text, markup);
   if (r.ResourceType() != ResourceTypes::TextoSonido) return panel;
   auto& spoken = static_cast<TRecursoTextoSonido&>(r);

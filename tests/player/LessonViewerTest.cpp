@@ -385,7 +385,7 @@ TEST_F(LessonWindow, TheNextScenesTextsAreMadeAheadWhileASceneRuns) {
     return n;
   };
   ASSERT_EQ(hiddenPanels(), 0);
-  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  clock_.Advance(TfrmLessonViewer::kAheadDelay);
   Pump();
   EXPECT_EQ(hiddenPanels(), 2) << "scene 1's two texts, made ahead";
   EXPECT_EQ(viewer_->PictureDecodes(), 1) << "and its picture decoded";
@@ -405,7 +405,7 @@ TEST_F(LessonWindow, TheNextScenesTextsAreMadeAheadWhileASceneRuns) {
 
   // a scene other than the expected one makes its own, and the ones made
   // ahead go
-  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  clock_.Advance(TfrmLessonViewer::kAheadDelay);
   Pump();
   EXPECT_EQ(hiddenPanels(), 1) << "the last scene's text went, scene 2's text is made";
   viewer_->btInicioClick();
@@ -418,7 +418,7 @@ TEST_F(LessonWindow, TheNextScenesTextsAreMadeAheadWhileASceneRuns) {
   Pump();
   EXPECT_EQ(labelOf(0)->Text(), "Escena 2 de 3");
   EXPECT_EQ(hiddenPanels(), 1);
-  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  clock_.Advance(TfrmLessonViewer::kAheadDelay);
   Pump();
   EXPECT_EQ(hiddenPanels(), 1) << "scene 2's text made ahead, nothing else";
 }
@@ -446,7 +446,7 @@ TEST_F(LessonWindow, TheNextScenesMediaFilesAreWrittenAheadAndNeverLeftBehind) {
   AddScene();
   Place(*lesson_.SceneAt(2), clip, QRect(10, 10, 160, 120));
   Open();
-  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  clock_.Advance(TfrmLessonViewer::kAheadDelay);
   Pump();
   EXPECT_TRUE(media_.empty()) << "nothing is played ahead";
   viewer_->btSiguienteClick();
@@ -461,14 +461,14 @@ TEST_F(LessonWindow, TheNextScenesMediaFilesAreWrittenAheadAndNeverLeftBehind) {
   written.close();
 
   // the file written ahead for scene 2, then not used: the learner went back
-  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  clock_.Advance(TfrmLessonViewer::kAheadDelay);
   Pump();
   viewer_->btInicioClick();
   Pump();
   EXPECT_FALSE(QFile::exists(first)) << "the scene's own file goes with it";
   EXPECT_TRUE(filesOfThisTest().isEmpty()) << "and the one written for scene 2";
   // one more made ahead (scene 1's), removed when the window closes
-  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  clock_.Advance(TfrmLessonViewer::kAheadDelay);
   Pump();
   EXPECT_EQ(filesOfThisTest().size(), 1);
   delete viewer_;
@@ -494,7 +494,7 @@ TEST_F(LessonWindow, ALargeMediaFileIsWrittenByItsBuildNotAhead) {
     return n;
   };
   Open();
-  clock_.Advance(TfrmLessonViewer::kTextsAheadDelay);
+  clock_.Advance(TfrmLessonViewer::kAheadDelay);
   Pump();
   EXPECT_EQ(largeFiles(), 0) << "not written ahead";
   viewer_->btSiguienteClick();
