@@ -1,6 +1,5 @@
 #include "base/ZipArchive.h"
 
-#include <zip.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "base/Text1252.h"
+#include "base/ZipLibrary.h"
 
 namespace lectorio {
 
@@ -86,18 +86,29 @@ std::string TooLargeMessage(const std::string& name) {
   return "El elemento \"" + DisplayName(name) + "\" del archivo es demasiado grande.";
 }
 
+// The library, or an ArchiveError of that kind saying why it cannot be
+// loaded (the loader's reason is in the message itself, as the player shows
+// no detail). An archive keeps the functions it was opened with.
+const ZipFunctions& ZipLibrary(ArchiveError::Kind kind) {
+  const ZipLoad load = LoadZip();
+  if (!load.functions)
+    throw ArchiveError(kind, std::string(ArchiveError::kNoLibraryMessage) + " (" + load.error + ").", {});
+  return *load.functions;
+}
+
 // A zip_error_t that cleans up after itself.
 class ZipError {
  public:
-  ZipError() { zip_error_init(&error_); }
-  ~ZipError() { zip_error_fini(&error_); }
+  explicit ZipError(const ZipFunctions& zip) : zip(zip) { zip.error_init(&error_); }
+  ~ZipError() { zip.error_fini(&error_); }
   ZipError(const ZipError&) = delete;
   ZipError& operator=(const ZipError&) = delete;
   zip_error_t* Get() { return &error_; }
-  int Code() { return zip_error_code_zip(&error_); }
-  std::string Text() { return zip_error_strerror(&error_); }
+  int Code() { return zip.error_code_zip(&error_); }
+  std::string Text() { return zip.error_strerror(&error_); }
 
  private:
+  const ZipFunctions& zip;
   zip_error_t error_;
 };
 
@@ -137,21 +148,22 @@ std::string ErrnoText(int err) { return std::system_category().message(err); }
 // Closes a member being read unless told otherwise.
 class OpenMember {
  public:
-  explicit OpenMember(zip_file_t* file) : file_(file) {}
+  OpenMember(const ZipFunctions& zip, zip_file_t* file) : zip(zip), file_(file) {}
   ~OpenMember() {
-    if (file_) zip_fclose(file_);
+    if (file_) zip.fclose(file_);
   }
   OpenMember(const OpenMember&) = delete;
   OpenMember& operator=(const OpenMember&) = delete;
   zip_file_t* Get() const { return file_; }
   // Closes now and returns libzip's verdict on the whole read (0 when fine).
   int Close() {
-    const int result = zip_fclose(file_);
+    const int result = zip.fclose(file_);
     file_ = nullptr;
     return result;
   }
 
  private:
+  const ZipFunctions& zip;
   zip_file_t* file_;
 };
 
@@ -161,6 +173,7 @@ class OpenMember {
 // Reading
 
 struct ZipArchive::Impl {
+  const ZipFunctions& zip;
   zip_t* archive = nullptr;
   // The archive's bytes when it was opened from memory; the buffer source
   // reads straight from here, so it must outlive `archive` (members are
@@ -173,17 +186,17 @@ struct ZipArchive::Impl {
   // encoding, so a Windows-1252 name asked for as stored would not be found.
   std::unordered_map<std::string, zip_uint64_t> index;
 
-  Impl() = default;
+  explicit Impl(const ZipFunctions& functions) : zip(functions) {}
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
-    if (archive) zip_discard(archive);
+    if (archive) zip.discard(archive);
   }
 
   void BuildIndex() {
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = zip.get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-      const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+      const char* name = zip.get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
       if (name) index.emplace(name, static_cast<zip_uint64_t>(i));
     }
   }
@@ -207,16 +220,17 @@ ZipArchive ZipArchive::Open(const std::string& path, const std::string& password
   if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec)
     throw ArchiveError(ArchiveError::Kind::NotAnArchive, kNotAnArchiveMessage, "empty file: " + path);
 
-  auto impl = std::make_unique<Impl>();
+  const ZipFunctions& zip = ZipLibrary(ArchiveError::Kind::CannotOpen);
+  auto impl = std::make_unique<Impl>(zip);
   impl->password = password;
   impl->origin = path;
   int code = 0;
   // Read-only and without the strict consistency check, which rejects
   // archives written by older tools that every other reader accepts.
-  impl->archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  impl->archive = zip.open(path.c_str(), ZIP_RDONLY, &code);
   if (!impl->archive) {
-    ZipError error;
-    zip_error_init_with_code(error.Get(), code);
+    ZipError error(zip);
+    zip.error_init_with_code(error.Get(), code);
     throw OpenFailure(code, error.Text(), path);
   }
   impl->BuildIndex();
@@ -228,17 +242,18 @@ ZipArchive ZipArchive::OpenFromMemory(Bytes data, const std::string& password) {
   if (data.empty())
     throw ArchiveError(ArchiveError::Kind::NotAnArchive, kNotAnArchiveMessage, "no data: " + origin);
 
-  auto impl = std::make_unique<Impl>();
+  const ZipFunctions& zip = ZipLibrary(ArchiveError::Kind::CannotOpen);
+  auto impl = std::make_unique<Impl>(zip);
   impl->password = password;
   impl->origin = origin;
   impl->memory = std::move(data);
 
-  ZipError error;
-  zip_source_t* source = zip_source_buffer_create(impl->memory.data(), impl->memory.size(), 0, error.Get());
+  ZipError error(zip);
+  zip_source_t* source = zip.source_buffer_create(impl->memory.data(), impl->memory.size(), 0, error.Get());
   if (!source) throw OpenFailure(error.Code(), error.Text(), origin);
-  impl->archive = zip_open_from_source(source, ZIP_RDONLY, error.Get());
+  impl->archive = zip.open_from_source(source, ZIP_RDONLY, error.Get());
   if (!impl->archive) {
-    zip_source_free(source);  // still ours when the open fails
+    zip.source_free(source);  // still ours when the open fails
     throw OpenFailure(error.Code(), error.Text(), origin);
   }
   impl->BuildIndex();
@@ -247,17 +262,18 @@ ZipArchive ZipArchive::OpenFromMemory(Bytes data, const std::string& password) {
 
 std::vector<ZipMemberInfo> ZipArchive::Members() const {
   if (!impl_) throw std::logic_error("ZipArchive used after being moved from");
+  const ZipFunctions& zip = impl_->zip;
   std::vector<ZipMemberInfo> members;
-  const zip_int64_t count = zip_get_num_entries(impl_->archive, 0);
+  const zip_int64_t count = zip.get_num_entries(impl_->archive, 0);
   if (count <= 0) return members;
   members.reserve(static_cast<std::size_t>(std::min<zip_int64_t>(count, 65536)));
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(impl_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0)
+    zip.stat_init(&st);
+    if (zip.stat_index(impl_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0)
       throw ArchiveError(ArchiveError::Kind::Damaged, kDamagedMessage,
                          "entry " + std::to_string(i) + " of " + impl_->origin + ": " +
-                             zip_strerror(impl_->archive));
+                             zip.strerror(impl_->archive));
     ZipMemberInfo info;
     if (st.valid & ZIP_STAT_NAME) info.name = st.name;
     if (st.valid & ZIP_STAT_SIZE) info.size = st.size;
@@ -275,6 +291,7 @@ bool ZipArchive::HasMember(const std::string& name) const {
 
 Bytes ZipArchive::Extract(const std::string& name) const {
   if (!impl_) throw std::logic_error("ZipArchive used after being moved from");
+  const ZipFunctions& zip = impl_->zip;
   zip_t* za = impl_->archive;
   const std::string& origin = impl_->origin;
 
@@ -284,9 +301,9 @@ Bytes ZipArchive::Extract(const std::string& name) const {
                        "no member " + Quoted(name) + " in " + origin);
 
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(za, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &st) != 0)
-    throw ReadFailure(zip_error_code_zip(zip_get_error(za)), zip_strerror(za), name, origin);
+  zip.stat_init(&st);
+  if (zip.stat_index(za, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &st) != 0)
+    throw ReadFailure(zip.error_code_zip(zip.get_error(za)), zip.strerror(za), name, origin);
   if (!(st.valid & ZIP_STAT_SIZE))
     throw ReadFailure(ZIP_ER_INCONS, "size unknown", name, origin);
   const std::uint64_t declared = st.size;
@@ -299,17 +316,17 @@ Bytes ZipArchive::Extract(const std::string& name) const {
   // flag, an unknown method) is refused here: libzip 1.7 leaks the sources it
   // has stacked up when its open of such a member fails.
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
-      !zip_encryption_method_supported(st.encryption_method, 0)) {
-    ZipError error;
-    zip_error_init_with_code(error.Get(), ZIP_ER_ENCRNOTSUPP);
+      !zip.encryption_method_supported(st.encryption_method, 0)) {
+    ZipError error(zip);
+    zip.error_init_with_code(error.Get(), ZIP_ER_ENCRNOTSUPP);
     throw ReadFailure(ZIP_ER_ENCRNOTSUPP, error.Text(), name, origin);
   }
 
   // An empty password means none: libzip then reports an encrypted member
   // as needing one.
   const char* password = impl_->password.empty() ? nullptr : impl_->password.c_str();
-  OpenMember file(zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(index), 0, password));
-  if (!file.Get()) throw ReadFailure(zip_error_code_zip(zip_get_error(za)), zip_strerror(za), name, origin);
+  OpenMember file(zip, zip.fopen_index_encrypted(za, static_cast<zip_uint64_t>(index), 0, password));
+  if (!file.Get()) throw ReadFailure(zip.error_code_zip(zip.get_error(za)), zip.strerror(za), name, origin);
 
   // The whole member is read, up to the end libzip reports: only then has it
   // compared the checksum, which is what catches a wrong password that got
@@ -318,10 +335,10 @@ Bytes ZipArchive::Extract(const std::string& name) const {
   data.reserve(static_cast<std::size_t>(std::min(declared, kZipInitialReserve)));
   Bytes chunk(kReadChunk);
   for (;;) {
-    const zip_int64_t got = zip_fread(file.Get(), chunk.data(), chunk.size());
+    const zip_int64_t got = zip.fread(file.Get(), chunk.data(), chunk.size());
     if (got < 0) {
-      zip_error_t* error = zip_file_get_error(file.Get());
-      throw ReadFailure(zip_error_code_zip(error), zip_error_strerror(error), name, origin);
+      zip_error_t* error = zip.file_get_error(file.Get());
+      throw ReadFailure(zip.error_code_zip(error), zip.error_strerror(error), name, origin);
     }
     if (got == 0) break;
     if (static_cast<std::uint64_t>(got) > declared - data.size())
@@ -335,8 +352,8 @@ Bytes ZipArchive::Extract(const std::string& name) const {
                           std::to_string(declared) + " bytes",
                       name, origin);
   if (const int result = file.Close(); result != 0) {
-    ZipError error;
-    zip_error_init_with_code(error.Get(), result);
+    ZipError error(zip);
+    zip.error_init_with_code(error.Get(), result);
     throw ReadFailure(result, error.Text(), name, origin);
   }
   return data;
@@ -379,63 +396,64 @@ Bytes BuildArchive(const std::vector<std::pair<std::string, Bytes>>& members, co
   // archive is just its end record.
   if (members.empty()) return Bytes(std::begin(kEmptyArchive), std::end(kEmptyArchive));
 
-  ZipError error;
-  zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, error.Get());
+  const ZipFunctions& zip = ZipLibrary(ArchiveError::Kind::CannotWrite);
+  ZipError error(zip);
+  zip_source_t* target = zip.source_buffer_create(nullptr, 0, 0, error.Get());
   if (!target) throw WriteFailure(error.Text(), path);
-  zip_t* za = zip_open_from_source(target, ZIP_TRUNCATE, error.Get());
+  zip_t* za = zip.open_from_source(target, ZIP_TRUNCATE, error.Get());
   if (!za) {
-    zip_source_free(target);
+    zip.source_free(target);
     throw WriteFailure(error.Text(), path);
   }
   // Keep the buffer past zip_close, which would otherwise free it with the
   // archive: the finished bytes are read from it afterwards.
-  zip_source_keep(target);
+  zip.source_keep(target);
 
   auto fail = [&](const std::string& what) {
-    const std::string reason = what + ": " + zip_strerror(za);
-    zip_discard(za);
-    zip_source_free(target);
+    const std::string reason = what + ": " + zip.strerror(za);
+    zip.discard(za);
+    zip.source_free(target);
     return WriteFailure(reason, path);
   };
 
   for (const auto& [name, data] : members) {
     // Borrowed, not copied: `members` stays alive until zip_close is done.
-    zip_source_t* source = zip_source_buffer(za, data.empty() ? nullptr : data.data(), data.size(), 0);
+    zip_source_t* source = zip.source_buffer(za, data.empty() ? nullptr : data.data(), data.size(), 0);
     if (!source) throw fail("member " + Quoted(name));
     // Declared CP437 so that the name goes in byte for byte, without the
     // UTF-8 flag; the course archives use Windows-1252 names.
-    const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_CP437);
+    const zip_int64_t index = zip.file_add(za, name.c_str(), source, ZIP_FL_ENC_CP437);
     if (index < 0) {
-      zip_source_free(source);
+      zip.source_free(source);
       throw fail("member " + Quoted(name));
     }
     const auto idx = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(za, idx, ZIP_CM_DEFLATE, 0) != 0) throw fail("member " + Quoted(name));
-    if (!password.empty() && zip_file_set_encryption(za, idx, ZIP_EM_TRAD_PKWARE, password.c_str()) != 0)
+    if (zip.set_file_compression(za, idx, ZIP_CM_DEFLATE, 0) != 0) throw fail("member " + Quoted(name));
+    if (!password.empty() && zip.file_set_encryption(za, idx, ZIP_EM_TRAD_PKWARE, password.c_str()) != 0)
       throw fail("member " + Quoted(name));
   }
 
-  if (zip_close(za) != 0) throw fail("closing");
+  if (zip.close(za) != 0) throw fail("closing");
 
   Bytes bytes;
   auto readFailure = [&](const char* what) {
-    const std::string reason = std::string(what) + ": " + zip_error_strerror(zip_source_error(target));
-    zip_source_free(target);
+    const std::string reason = std::string(what) + ": " + zip.error_strerror(zip.source_error(target));
+    zip.source_free(target);
     return WriteFailure(reason, path);
   };
-  if (zip_source_open(target) != 0) throw readFailure("reading the finished archive");
+  if (zip.source_open(target) != 0) throw readFailure("reading the finished archive");
   Bytes chunk(kReadChunk);
   for (;;) {
-    const zip_int64_t got = zip_source_read(target, chunk.data(), chunk.size());
+    const zip_int64_t got = zip.source_read(target, chunk.data(), chunk.size());
     if (got < 0) {
-      zip_source_close(target);
+      zip.source_close(target);
       throw readFailure("reading the finished archive");
     }
     if (got == 0) break;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
   }
-  zip_source_close(target);
-  zip_source_free(target);
+  zip.source_close(target);
+  zip.source_free(target);
   return bytes;
 }
 

@@ -15,6 +15,9 @@ namespace lectorio {
 class ArchiveError : public LectorioError {
  public:
   enum class Kind { CannotOpen, NotAnArchive, MissingMember, WrongPassword, Damaged, TooLarge, CannotWrite };
+  // The start of the message when the archive library itself cannot be
+  // loaded; the loader's reason follows in brackets.
+  static constexpr const char* kNoLibraryMessage = "No se ha podido cargar la biblioteca de archivos comprimidos";
   ArchiveError(Kind kind, std::string message, std::string detail)
       : LectorioError(std::move(message), std::move(detail)), kind_(kind) {}
   Kind GetKind() const { return kind_; }

@@ -1,11 +1,10 @@
 #include "server/CurlLibrary.h"
 
-#include <dlfcn.h>
-
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "base/SharedLibrary.h"
 
 #ifndef LECTORIO_CURL_SONAME
 #error "LECTORIO_CURL_SONAME names the libcurl to open (src/server/CMakeLists.txt)"
@@ -32,30 +31,14 @@ Registry& TheRegistry() {
   return *registry;
 }
 
-// A missing function names the file as it was asked for: the loader's own
-// text may name another path to the same file, one loaded already.
-template <typename Function>
-bool Resolve(void* handle, const std::string& file, const char* name, Function& out, std::string& error) {
-  ::dlerror();  // clears an earlier failure
-  void* address = ::dlsym(handle, name);
-  if (!address) {
-    const char* why = ::dlerror();
-    error = file + " is no libcurl: " + (why ? why : std::string(name) + " is null");
-    return false;
-  }
-  out = reinterpret_cast<Function>(address);
-  return true;
-}
-
 CurlLoad Open(Registry& registry, const std::string& file) {
   CurlLoad load;
-  ::dlerror();
-  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = ::dlerror();
-    load.error = why ? why : file + ": cannot be opened";
+  OpenedLibrary opened = OpenLibrary(file);
+  if (!opened.handle) {
+    load.error = opened.error;
     return load;
   }
+  void* handle = opened.handle;
   auto known = registry.byHandle.find(handle);
   if (known != registry.byHandle.end()) {
     ::dlclose(handle);  // the reference taken when it was first opened stays
@@ -64,15 +47,15 @@ CurlLoad Open(Registry& registry, const std::string& file) {
   }
   auto functions = std::make_unique<CurlFunctions>();
   CurlFunctions& f = *functions;
-  bool resolved = Resolve(handle, file, "curl_global_init", f.global_init, load.error) &&
-                  Resolve(handle, file, "curl_easy_init", f.easy_init, load.error) &&
-                  Resolve(handle, file, "curl_easy_setopt", f.easy_setopt, load.error) &&
-                  Resolve(handle, file, "curl_easy_perform", f.easy_perform, load.error) &&
-                  Resolve(handle, file, "curl_easy_getinfo", f.easy_getinfo, load.error) &&
-                  Resolve(handle, file, "curl_easy_strerror", f.easy_strerror, load.error) &&
-                  Resolve(handle, file, "curl_easy_cleanup", f.easy_cleanup, load.error) &&
-                  Resolve(handle, file, "curl_slist_append", f.slist_append, load.error) &&
-                  Resolve(handle, file, "curl_slist_free_all", f.slist_free_all, load.error);
+  bool resolved = ResolveFunction(handle, file, "libcurl", "curl_global_init", f.global_init, load.error) &&
+                  ResolveFunction(handle, file, "libcurl", "curl_easy_init", f.easy_init, load.error) &&
+                  ResolveFunction(handle, file, "libcurl", "curl_easy_setopt", f.easy_setopt, load.error) &&
+                  ResolveFunction(handle, file, "libcurl", "curl_easy_perform", f.easy_perform, load.error) &&
+                  ResolveFunction(handle, file, "libcurl", "curl_easy_getinfo", f.easy_getinfo, load.error) &&
+                  ResolveFunction(handle, file, "libcurl", "curl_easy_strerror", f.easy_strerror, load.error) &&
+                  ResolveFunction(handle, file, "libcurl", "curl_easy_cleanup", f.easy_cleanup, load.error) &&
+                  ResolveFunction(handle, file, "libcurl", "curl_slist_append", f.slist_append, load.error) &&
+                  ResolveFunction(handle, file, "libcurl", "curl_slist_free_all", f.slist_free_all, load.error);
   if (!resolved) {
     ::dlclose(handle);
     return load;
@@ -90,11 +73,7 @@ CurlLoad Open(Registry& registry, const std::string& file) {
 
 }  // namespace
 
-std::string CurlLibraryFile() {
-  const char* forced = std::getenv("LECTORIO_CURL_LIBRARY");
-  if (forced && *forced) return forced;
-  return LECTORIO_CURL_SONAME;
-}
+std::string CurlLibraryFile() { return LibraryFileFor("LECTORIO_CURL_LIBRARY", LECTORIO_CURL_SONAME); }
 
 CurlLoad LoadCurl() {
   const std::string file = CurlLibraryFile();

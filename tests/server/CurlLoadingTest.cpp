@@ -86,21 +86,9 @@ TEST(CurlLoadingDeathTest, TheFirstRequestLoadsTheLibraryAndItsHandleKeepsTheCoo
 // that is not libcurl.
 class MissingLibrary : public ::testing::Test {
  protected:
-  struct Case {
-    const char* name;
-    std::string file;
-    std::string reason;  // part of the loader's own text
-  };
-
+  using Case = test::UnloadableLibrary;
   std::vector<Case> Cases() {
-    test::WriteFileText(dir / "libcurl-lookalike.so.4",
-                        "This file only has the name of a shared library; its bytes are plain text, long enough "
-                        "for the loader to read a whole header from it and find it is no ELF file.\n");
-    return {
-        {"no such file", (dir / "missing" / "libcurl.so.4").string(), "No such file or directory"},
-        {"a text file", (dir / "libcurl-lookalike.so.4").string(), "invalid ELF header"},
-        {"a library without curl's functions", LECTORIO_TEST_OTHER_LIBRARY, "undefined symbol: curl_global_init"},
-    };
+    return test::UnloadableLibraries(dir, "libcurl.so.4", LECTORIO_TEST_OTHER_LIBRARY, "curl_global_init");
   }
 
   static void ExpectTheLibraryFailure(const std::string& message, const Case& c) {

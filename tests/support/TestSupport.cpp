@@ -79,6 +79,19 @@ void WriteFileBytes(const fs::path& path, const Bytes& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::vector<UnloadableLibrary> UnloadableLibraries(const ScratchDir& dir, const std::string& fileName,
+                                                   const std::string& other, const std::string& firstFunction) {
+  const fs::path lookalike = dir / ("lookalike-" + fileName);
+  WriteFileText(lookalike,
+                "This file only has the name of a shared library; its bytes are plain text, long enough "
+                "for the loader to read a whole header from it and find it is no ELF file.\n");
+  return {
+      {"no such file", (dir / "missing" / fileName).string(), "No such file or directory"},
+      {"a text file", lookalike.string(), "invalid ELF header"},
+      {"a library without the functions", other, "undefined symbol: " + firstFunction},
+  };
+}
+
 void WriteFileText(const fs::path& path, std::string_view text) {
   WriteFileBytes(path, Bytes(text.begin(), text.end()));
 }

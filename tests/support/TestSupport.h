@@ -43,6 +43,18 @@ CommandResult RunCommand(const std::string& commandLine);
 // Quotes a text for a POSIX shell.
 std::string ShellQuote(std::string_view text);
 
+// Files a program may be told to open in place of a library it loads at run
+// time, none of which it can use: a path that does not exist, a text file
+// with the library's name, and `other`, a real library without the expected
+// functions. Each comes with part of the loader's reason for refusing it.
+struct UnloadableLibrary {
+  const char* name;
+  std::string file;
+  std::string reason;
+};
+std::vector<UnloadableLibrary> UnloadableLibraries(const ScratchDir& dir, const std::string& fileName,
+                                                   const std::string& other, const std::string& firstFunction);
+
 // Whether ffmpeg is there to make media files for a test.
 bool HaveFfmpeg();
 // Makes the media file `out` with ffmpeg from the given inputs and codec

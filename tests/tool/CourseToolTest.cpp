@@ -152,6 +152,27 @@ TEST_F(CourseTool, RefusedFilesExitWithOneAndBadArgumentsWithTwo) {
   }
 }
 
+// Without its archive library the tool says so and why, for reading and
+// for writing, and ends as for a file it refuses.
+TEST_F(CourseTool, AnArchiveLibraryThatCannotBeLoadedIsReported) {
+  test::WriteFileText(dir_ / "Index.DCD", "any bytes: the library is needed before they are looked at");
+  const std::string missing = (dir_ / "missing" / "libzip.so.4").string();
+  const std::string env = "LECTORIO_ZIP_LIBRARY=" + ShellQuote(missing) + " ";
+  const std::string commands[] = {
+      "inspect-course --password " + kPassword + " " + ShellQuote(dir_.Path().string()),
+      "pack --password " + kPassword + " " + ShellQuote(WriteSpec(Spec()).string()) + " " +
+          ShellQuote((dir_ / "out").string()),
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    auto r = RunCommand(env + Tool(command));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("No se ha podido cargar la biblioteca de archivos comprimidos (" + missing), std::string::npos)
+        << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "Index.DCD"));
+}
+
 TEST_F(CourseTool, InvalidIndexMemberPrintsTheReadersMessage) {
   {
     ZipWriter w((dir_ / "Index.DCD").string(), kPassword);
