@@ -1,6 +1,6 @@
 // The reference of the start-up bench: a bare Qt program that shows one
-// window of the catalogue's size, prints a line the moment it has painted it
-// and ends.
+// window of the catalogue's size, prints a line once it has painted it and
+// ends.
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -14,9 +14,15 @@ class Window : public QWidget {
     const bool handled = QWidget::event(e);
     if (e->type() == QEvent::Paint && !painted_) {
       painted_ = true;
-      std::printf("painted\n");
-      std::fflush(stdout);
-      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+      // said when the paint pass is over, as the player does
+      QMetaObject::invokeMethod(
+          qApp,
+          [] {
+            std::printf("painted\n");
+            std::fflush(stdout);
+            QCoreApplication::quit();
+          },
+          Qt::QueuedConnection);
     }
     return handled;
   }

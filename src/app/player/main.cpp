@@ -38,16 +38,24 @@ const char* kUsage =
     "  --quit-when-shown  termina en cuanto el catálogo se ha dibujado por primera vez\n"
     "          y lo dice con una línea (para medir el arranque)\n";
 
-// Ends the program once the widget it watches has painted for the first time,
-// saying so at that moment with a line on the standard output.
+// Ends the program once the window it watches has been painted for the
+// first time, saying so with a line on the standard output as soon as the
+// whole window is painted: the window's paint event comes first, its
+// controls' after it in the same pass, and the line waits for the end of
+// that pass.
 class QuitWhenPainted : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::Paint && !done_) {
       done_ = true;
-      std::cout << "catálogo dibujado" << std::endl;
-      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          qApp,
+          [] {
+            std::cout << "catálogo dibujado" << std::endl;
+            QCoreApplication::quit();
+          },
+          Qt::QueuedConnection);
     }
     return false;
   }
@@ -154,7 +162,7 @@ int main(int argc, char** argv) {
   form->fSavedScreenHeight = before.height();
   lectorio::platform::SetDisplayMode(800, 600);
   QuitWhenPainted quitter;
-  if (quitWhenShown) form->installEventFilter(&quitter);
+  if (quitWhenShown) window.installEventFilter(&quitter);
   window.ShowOnScreen();
   std::unique_ptr<QObject> walker;
   if (walk) walker.reset(walkModule->start(form, &viewer, &walkDir, walkStep, &std::cout));
