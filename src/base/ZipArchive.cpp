@@ -1,6 +1,5 @@
 #include "base/ZipArchive.h"
 
-
 #include <fcntl.h>
 #include <unistd.h>
 
