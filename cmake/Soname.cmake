@@ -1,17 +1,27 @@
-# lectorio_soname(<out-var> <library-file> <what>): the SONAME of a shared
-# library, by which the programs open it at run time instead of linking it.
+# lectorio_runtime_library(<out-var> <cache-var> <library-file> <what>): the
+# name by which the programs open a shared library at run time instead of
+# linking it: the cache variable <cache-var> when set, else the SONAME of the
+# library file the build found.
 # file(READ_ELF) of the CMake versions this build accepts reads no SONAME:
 # the toolchain's readelf does.
-function(lectorio_soname out file what)
-  get_filename_component(file "${file}" REALPATH)
-  if(NOT CMAKE_READELF)
-    message(FATAL_ERROR "readelf is needed to read the SONAME of ${file} (${what})")
+function(lectorio_runtime_library out cache_var file what)
+  set(${cache_var} "" CACHE STRING
+      "Name by which the programs open ${what} at run time (empty: the SONAME of the ${what} found)")
+  mark_as_advanced(${cache_var})
+  set(name "${${cache_var}}")
+  if(NOT name)
+    get_filename_component(file "${file}" REALPATH)
+    if(NOT CMAKE_READELF)
+      message(FATAL_ERROR "readelf is needed to read the SONAME of ${file} (or set ${cache_var})")
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C "${CMAKE_READELF}" -d "${file}"
+                    OUTPUT_VARIABLE dynamic ERROR_VARIABLE readelf_error RESULT_VARIABLE readelf_result)
+    if(dynamic MATCHES "\\(SONAME\\)[^\n]*\\[([^]\n]+)\\]")
+      set(name "${CMAKE_MATCH_1}")
+    else()
+      message(FATAL_ERROR "No SONAME in ${file} (a shared ${what} is needed, or set ${cache_var}): ${readelf_error}")
+    endif()
   endif()
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C "${CMAKE_READELF}" -d "${file}"
-                  OUTPUT_VARIABLE dynamic ERROR_VARIABLE readelf_error RESULT_VARIABLE readelf_result)
-  if(dynamic MATCHES "\\(SONAME\\)[^\n]*\\[([^]\n]+)\\]")
-    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-  else()
-    message(FATAL_ERROR "No SONAME in ${file} (a shared library is needed for ${what}): ${readelf_error}")
-  endif()
+  message(STATUS "${what} is opened at run time as ${name}")
+  set(${out} "${name}" PARENT_SCOPE)
 endfunction()
