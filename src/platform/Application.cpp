@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include <QAccessible>
 #include <QWidget>
 
 #include "platform/MessageBoxes.h"
@@ -11,6 +12,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Lectorio"));
   setApplicationDisplayName(QStringLiteral("Lectorio"));
   CloseX11Probe();  // the application is connected now
+  // Qt connects its accessibility bridge to the session bus the first time
+  // anything asks whether accessibility is on (the first item view made, or
+  // the first window shown). Where no session bus runs, the bus library forks
+  // to launch one. Asked here, that happens while the process is small and
+  // has no other thread: the fork copies less, and stops no thread's work.
+  (void)QAccessible::isActive();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -1,8 +1,13 @@
 #include "platform/VirtualDisplay.h"
 
+#include "base/Pages.h"
 #include "platform/X11Screen.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QScreen>
 #include <algorithm>
@@ -62,13 +67,30 @@ StageWindow::StageWindow(QWidget* stage, QWidget* parent) : QWidget(parent), sta
   QPalette p = palette();
   p.setColor(QPalette::Window, Qt::black);
   setPalette(p);
-  setAutoFillBackground(true);
+  // the window paints its black itself (paintEvent), not Qt before it
+  setAttribute(Qt::WA_OpaquePaintEvent);
   stage_->setParent(this);
 }
 
 void StageWindow::ShowOnScreen() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
   showFullScreen();
+}
+
+void StageWindow::paintEvent(QPaintEvent* event) {
+  // A new screen buffer (the first paint, or after a change of size) is a
+  // whole screen of fresh pages, all written by the fill below: they are
+  // mapped in one call rather than faulted in one by one.
+  if (QBackingStore* store = backingStore()) {
+    if (auto* buffer = dynamic_cast<QImage*>(store->paintDevice()); buffer && buffer->constBits() != prefaulted_) {
+      prefaulted_ = buffer->constBits();
+      // constBits: bits() could detach the buffer from the screen's memory;
+      // mapping the pages changes none of their bytes
+      MapPagesForWriting(const_cast<uchar*>(buffer->constBits()), static_cast<std::size_t>(buffer->sizeInBytes()));
+    }
+  }
+  QPainter painter(this);
+  painter.fillRect(event->rect(), palette().color(QPalette::Window));
 }
 
 void StageWindow::resizeEvent(QResizeEvent* event) {

@@ -37,9 +37,11 @@ class StageWindow : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   QWidget* stage_;
+  const uchar* prefaulted_ = nullptr;  // the screen buffer whose pages are mapped
 };
 
 }  // namespace lectorio::platform

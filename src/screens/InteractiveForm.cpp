@@ -7,6 +7,7 @@
 #include <QToolTip>
 
 #include "base/Errors.h"
+#include "base/Pages.h"
 #include "base/Text1252.h"
 #include "platform/Cursors.h"
 #include "platform/MessageBoxes.h"
@@ -75,6 +76,8 @@ QImage ImageOfPicture(const Picture& picture) {
     if (image.isNull())
       throw PictureError("no memory for a picture of " + std::to_string(picture.Width()) + "x" +
                          std::to_string(picture.Height()));
+    // every pixel is written by the decoder
+    MapPagesForWriting(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
     DecodeJpegInto(picture.FileBytes(), {image.bits(), static_cast<std::size_t>(image.bytesPerLine()),
                                          picture.Width(), picture.Height(), /*bgra=*/true});
     return image;

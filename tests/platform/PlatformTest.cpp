@@ -2,8 +2,10 @@
 // texts, file types and folders.
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QDir>
 #include <QPainter>
+#include <QTest>
 
 #include "platform/Clock.h"
 #include "platform/FileTypes.h"
@@ -39,6 +41,23 @@ TEST(VirtualDisplay, StageIsCentredOnTheBlackWindow) {
   window.show();
   EXPECT_EQ(stage->geometry(), QRect(112, 84, 800, 600));
   EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::black));
+  // drawn: black around the stage, the stage's own colour on it
+  QPalette green = stage->palette();
+  green.setColor(QPalette::Window, Qt::green);
+  stage->setPalette(green);
+  stage->setAutoFillBackground(true);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.repaint();
+  auto* screen = dynamic_cast<QImage*>(window.backingStore()->paintDevice());
+  ASSERT_NE(screen, nullptr);
+  QPainter(screen).fillRect(screen->rect(), Qt::red);  // what was on the screen before
+  window.repaint();
+  stage->repaint();
+  const QImage drawn = screen->copy();
+  for (QPoint p : {QPoint(0, 0), QPoint(111, 400), QPoint(1023, 767), QPoint(500, 83), QPoint(912, 700)})
+    EXPECT_EQ(drawn.pixelColor(p), QColor(Qt::black)) << p.x() << "," << p.y();
+  for (QPoint p : {QPoint(112, 84), QPoint(911, 683), QPoint(500, 400)})
+    EXPECT_EQ(drawn.pixelColor(p), QColor(Qt::green)) << p.x() << "," << p.y();
 }
 
 TEST(ManualClock, TimersFireInOrderOnlyWhenTimeMoves) {
