@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoopLocker>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <future>
 
 #include "base/FileNames.h"
@@ -72,6 +74,58 @@ void ShadowLabel::paintEvent(QPaintEvent*) {
   p.drawText(r, flags, text());
 }
 
+void FramedLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QColor ink = palette().color(QPalette::WindowText);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(ink, 1));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+  p.setFont(font());
+  p.drawText(contentsRect(), static_cast<int>(alignment()), text());
+}
+
+namespace {
+
+// Hot-tracking: the item under the pointer has its text underlined and blue
+// (white, as any selected item's, when it is selected). The tree's highlight
+// is the selection's dark blue, which its rows and branches are filled with;
+// an item that is not selected keeps the style's own highlight, with which
+// the style draws the frame of the current item.
+class CatalogueItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->state & QStyle::State_MouseOver) {
+      option->font.setUnderline(true);
+      option->palette.setColor(QPalette::Text, QColor(0x00, 0x00, 0xFF));
+    }
+    if (!(option->state & QStyle::State_Selected))
+      option->palette.setColor(QPalette::Highlight, QApplication::palette().color(QPalette::Highlight));
+  }
+};
+
+// The tree with its one-pixel frame in grey, whatever its text colour (the
+// style draws a plain frame in the text colour). The frame is the only thing
+// the tree paints on itself; its items are painted on its viewport.
+class CatalogueTreeWidget : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::Paint) return QTreeWidget::event(e);
+    QPainter p(this);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    return true;
+  }
+};
+
+}  // namespace
+
 TfrmLectorio::TfrmLectorio(const QString& courseDir, LessonViewer* viewer, QWidget* parent)
     : QWidget(parent), courseDir_(courseDir), viewer_(viewer), images_(2.0) {
   setObjectName(QStringLiteral("frmLectorio"));
@@ -94,7 +148,7 @@ TfrmLectorio::TfrmLectorio(const QString& courseDir, LessonViewer* viewer, QWidg
   lbTitulo->setPalette(titlePalette);
   lbTitulo->setAttribute(Qt::WA_TranslucentBackground);
 
-  Contenidos = new QTreeWidget(this);
+  Contenidos = new CatalogueTreeWidget(this);
   Contenidos->setObjectName(QStringLiteral("Contenidos"));
   Contenidos->setGeometry(23, 50, 338, 512);
   Contenidos->setHeaderHidden(true);
@@ -104,18 +158,28 @@ TfrmLectorio::TfrmLectorio(const QString& courseDir, LessonViewer* viewer, QWidg
   Contenidos->setFrameShape(QFrame::Box);
   Contenidos->setMouseTracking(true);
   Contenidos->setFont(platform::CourseFont(QStringLiteral("Tahoma"), 11, true));
-  Contenidos->setStyleSheet(QStringLiteral(
-      "QTreeWidget { background: #F0FBFF; color: #800000; border: 1px solid #808080; }"
-      "QTreeWidget::item:hover { color: #0000FF; text-decoration: underline; }"
-      "QTreeWidget::item:selected { background: #0A246A; color: white; }"));
+  // Colours by the palette and the item delegate rather than by a style
+  // sheet, whose style costs milliseconds to set up and to paint with.
+  QPalette treePalette = Contenidos->palette();
+  treePalette.setColor(QPalette::Base, QColor(0xF0, 0xFB, 0xFF));
+  treePalette.setColor(QPalette::Text, QColor(0x80, 0x00, 0x00));
+  treePalette.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));  // the branches' arrows
+  treePalette.setColor(QPalette::Highlight, QColor(0x0A, 0x24, 0x6A));
+  treePalette.setColor(QPalette::HighlightedText, Qt::white);
+  Contenidos->setPalette(treePalette);
+  Contenidos->setFrameShadow(QFrame::Plain);
+  Contenidos->setLineWidth(1);
+  Contenidos->setItemDelegate(new CatalogueItemDelegate(Contenidos));
+  Contenidos->viewport()->setAttribute(Qt::WA_Hover);
 
-  lblViewerVersion = new QLabel(QStringLiteral("Versión: 1.7.29.33"), this);
+  lblViewerVersion = new FramedLabel(QStringLiteral("Versión: 1.7.29.33"), this);
   lblViewerVersion->setObjectName(QStringLiteral("lblViewerVersion"));
   lblViewerVersion->setGeometry(23, 570, 117, 20);
   lblViewerVersion->setAlignment(Qt::AlignCenter);
   lblViewerVersion->setFont(platform::CourseFont(QStringLiteral("Arial"), 12, true));
-  lblViewerVersion->setStyleSheet(
-      QStringLiteral("color: #000080; background: transparent; border: 1px solid #000080; border-radius: 5px;"));
+  QPalette versionPalette = lblViewerVersion->palette();
+  versionPalette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+  lblViewerVersion->setPalette(versionPalette);
 
   btVisualizar = new QPushButton(QStringLiteral("&Visualizar"), this);
   btVisualizar->setObjectName(QStringLiteral("btVisualizar"));

@@ -50,6 +50,17 @@ class ShadowLabel : public QLabel {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// A transparent label framed by a line of its text colour with rounded
+// corners (the catalogue's version).
+class FramedLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  int cornerRadius = 5;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 class TfrmLectorio : public QWidget {
  public:
   // The hide request the window posts to itself while a lesson opens.

@@ -7,6 +7,8 @@
 #include <optional>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include "base/Text1252.h"
@@ -156,6 +158,67 @@ TEST_F(CatalogueWindow, ControlsSitWhereTheyBelong) {
   EXPECT_EQ(form_->Contenidos->indentation(), 19);
   EXPECT_FALSE(Item(QStringLiteral("Capítulo"))->isExpanded()) << "every node starts collapsed";
   EXPECT_GE(form_->Images().Count(), 19);
+}
+
+// Whether two colours are within `levels` of each other (the three
+// channels' differences added up).
+bool Near(QColor a, QColor b, int levels = 24) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= levels;
+}
+
+// Whether some pixel of the image is near the colour.
+bool HasColour(const QImage& image, QColor colour) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (Near(image.pixelColor(x, y), colour)) return true;
+  return false;
+}
+
+TEST_F(CatalogueWindow, TheTreeIsDrawnInTheCataloguesColours) {
+  MakeCourse();
+  Open();
+  const QColor background(0xF0, 0xFB, 0xFF), maroon(0x80, 0x00, 0x00), navy(0x0A, 0x24, 0x6A), blue(0, 0, 0xFF);
+  Select(QStringLiteral("Capítulo"));
+  QTreeWidget* tree = form_->Contenidos;
+  const QImage drawn = tree->grab().toImage();
+  EXPECT_EQ(drawn.pixelColor(0, 0), QColor(0x80, 0x80, 0x80)) << "a one-pixel grey frame";
+  EXPECT_EQ(drawn.pixelColor(tree->width() - 1, tree->height() - 1), QColor(0x80, 0x80, 0x80));
+  EXPECT_EQ(drawn.pixelColor(tree->width() / 2, tree->height() - 10), background);
+  const QRect row = tree->visualItemRect(Item(QStringLiteral("Capítulo")));
+  EXPECT_TRUE(Near(drawn.pixelColor(row.right() - 2, row.center().y() + 1), navy)) << "the selected row";
+
+  // an item as painted when the pointer is on it, and when it is not
+  const QModelIndex index = tree->indexFromItem(Item(QStringLiteral("Capítulo")));
+  auto paint = [&](QStyle::State state) {
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = QRect(0, 0, 200, 20);
+    option.state = QStyle::State_Enabled | state;
+    option.font = tree->font();
+    QImage image(200, 20, QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    tree->itemDelegate()->paint(&painter, option, index);
+    return image;
+  };
+  const QImage still = paint({}), hot = paint(QStyle::State_MouseOver);
+  EXPECT_TRUE(HasColour(still, maroon));
+  EXPECT_FALSE(HasColour(still, blue));
+  EXPECT_TRUE(HasColour(hot, blue));
+  EXPECT_FALSE(HasColour(hot, maroon));
+  // the underline: a horizontal line of ink as long as the word, which no
+  // letter of the word alone draws
+  auto longestLine = [&](const QImage& image) {
+    int longest = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0, run = 0; x < image.width(); ++x) {
+        run = Near(image.pixelColor(x, y), background, 150) ? 0 : run + 1;
+        longest = std::max(longest, run);
+      }
+    return longest;
+  };
+  const int widestStill = longestLine(still), widestHot = longestLine(hot);
+  EXPECT_GT(widestHot, widestStill + 20) << "the item under the pointer is underlined";
 }
 
 TEST_F(CatalogueWindow, VisualizarIsEnabledExactlyForTheKindsItOpens) {
