@@ -1,7 +1,5 @@
 #include "platform/Messages.h"
 
-#include <alsa/asoundlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +11,7 @@ Q_LOGGING_CATEGORY(lcLectorio, "lectorio")
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
+bool quiet = false;
 
 void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   const bool ours = context.category && std::strcmp(context.category, "lectorio") == 0;
@@ -25,15 +24,15 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
   }
 }
 
-void SilentSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
-
 }  // namespace
 
 void QuietLibraryMessages() {
   const char* verbose = std::getenv("LECTORIO_VERBOSE");
   if (verbose && *verbose) return;
   previousHandler = qInstallMessageHandler(FilterQtMessage);
-  snd_lib_error_set_handler(SilentSoundLibraryError);
+  quiet = true;
 }
+
+bool LibraryMessagesQuiet() { return quiet; }
 
 }  // namespace lectorio::platform

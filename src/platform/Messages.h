@@ -11,8 +11,13 @@ namespace lectorio::platform {
 
 Q_DECLARE_LOGGING_CATEGORY(lcLectorio)
 
-// Installs the filter for Qt's messages and silences the sound library's
-// error printer. Call first thing in main, before the application object.
+// Installs the filter for Qt's messages and asks for the sound library's
+// error printer to be silenced (the media players do that when the first is
+// made: the sound library is theirs, loaded with them). Call first thing in
+// main, before the application object.
 void QuietLibraryMessages();
+
+// Whether QuietLibraryMessages has asked for quiet (LECTORIO_VERBOSE unset).
+bool LibraryMessagesQuiet();
 
 }  // namespace lectorio::platform

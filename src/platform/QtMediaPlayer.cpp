@@ -10,7 +10,11 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <alsa/asoundlib.h>
+
 #include <type_traits>
+
+#include "platform/Messages.h"
 
 namespace lectorio::platform {
 
@@ -47,6 +51,19 @@ auto OnMediaThread(QObject* context, F f) {
   }
 }
 
+void SilentSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound library prints its complaints (no card, no server) itself; it
+// comes with the players, and is silenced with the first one, when the
+// program has asked for quiet.
+void QuietSoundLibrary() {
+  static const bool done = [] {
+    if (LibraryMessagesQuiet()) snd_lib_error_set_handler(SilentSoundLibraryError);
+    return true;
+  }();
+  (void)done;
+}
+
 // Runs `f` on the player's thread later, in the order of the calls.
 template <typename F>
 void LaterOnMediaThread(QObject* context, F f) {
@@ -67,6 +84,7 @@ struct QtMediaPlayer::Impl {
 };
 
 QtMediaPlayer::QtMediaPlayer(QWidget* panel) : impl_(std::make_shared<Impl>()) {
+  QuietSoundLibrary();
   Impl& d = *impl_;
   d.owner = new QObject;
   d.owner->moveToThread(NewMediaThread());

@@ -12,11 +12,14 @@
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QtTest/QTest>
+#include <alsa/asoundlib.h>
+#include <gmock/gmock.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/MediaPlayer.h"
+#include "platform/Messages.h"
 #include "platform/QtMediaPlayer.h"
 #include "platform/TempFiles.h"
 #include "support/LectorioWarnings.h"
@@ -276,6 +279,26 @@ TEST(MediaPlayer, TheBackEndIsGStreamer) {
   const QByteArray loaded = maps.readAll();
   EXPECT_TRUE(loaded.contains("libgstreamermediaplugin")) << "the GStreamer plugin of Qt Multimedia is loaded";
   EXPECT_FALSE(loaded.contains("libffmpegmediaplugin"));
+}
+
+// A fresh process that asks the sound library for a device it does not
+// have: the library prints its complaint unless it has been silenced.
+void AskTheSoundLibraryForAMissingDevice(bool quiet) {
+  if (quiet) QuietLibraryMessages();
+  QtMediaPlayer player(nullptr);
+  snd_pcm_t* pcm = nullptr;
+  if (snd_pcm_open(&pcm, "lectorio_no_such_device", SND_PCM_STREAM_PLAYBACK, 0) == 0) snd_pcm_close(pcm);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(MediaPlayerDeathTest, TheSoundLibrarysComplaintsAreSilencedWithTheFirstPlayer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // fresh processes: the silencing lasts for the process
+  EXPECT_EXIT(AskTheSoundLibraryForAMissingDevice(false), ::testing::ExitedWithCode(0),
+              ::testing::HasSubstr("lectorio_no_such_device"))
+      << "without quiet the library tells";
+  EXPECT_EXIT(AskTheSoundLibraryForAMissingDevice(true), ::testing::ExitedWithCode(0),
+              ::testing::Not(::testing::HasSubstr("lectorio_no_such_device")));
 }
 
 TEST(MediaPlayer, SettingsAreKeptAndTheContextMenuSwitchDecidesWhoSeesARightClick) {
