@@ -158,6 +158,12 @@ void CourseWalk::Start() {
   catalogue_.Contenidos->expandAll();
   Save(catalogue_, QStringLiteral("catalogo-inicio.png"));
   out_ << "Recorrido del curso: " << lessons_.size() << " lecciones\n" << std::flush;
+  // a catalogue with nothing to play (an index that could not be read) is no
+  // course walked
+  if (lessons_.empty()) {
+    out_ << "  no hay lecciones que recorrer\n" << std::flush;
+    failed_ = true;
+  }
   timer_.start();
 }
 

@@ -32,7 +32,7 @@ class CourseWalk : public QObject {
   // Starts on the event loop; ends the application with Result() when done.
   void Start();
   // 0 when every lesson was walked to its end and counted completed, 1
-  // otherwise.
+  // otherwise (and when the catalogue has no lesson to walk).
   int Result() const { return failed_ ? 1 : 0; }
 
  private:

@@ -104,6 +104,17 @@ TEST_F(DemoWalk, MissingCourseAndMissingLessonAreReported) {
   EXPECT_NE(r.out.find("aviso: No se encuentra el índice del Curso.\nEl curso no puede ser reproducido."),
             std::string::npos)
       << r.out;
+
+  // an index that cannot be read: its box, an empty catalogue, and no walk
+  // to call complete
+  test::WriteFileText(empty / "Index.DCD", "no es un archivo comprimido");
+  r = RunCommand(Walk(empty, shots()));
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("aviso: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Recorrido del curso: 0 lecciones\n  no hay lecciones que recorrer\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Recorrido incompleto"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Recorrido completo"), std::string::npos) << r.out;
 }
 
 }  // namespace
