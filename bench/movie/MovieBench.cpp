@@ -1,7 +1,8 @@
 // How long a movie takes to come on the screen once its scene shows, against
 // a video's first frame in the same run, on a real (virtual) X screen.
 //
-// A lesson window plays 13 scenes: a first one with a text, then scenes that
+// A lesson window plays 13 scenes: a first one with a line of text, looked at
+// for a second as a learner reads it, then scenes that
 // each hold one Flash movie (40 frames, made by the movie writer) or one
 // video, taking turns, the first of them a movie. For each of the 12 scene
 // changes the clock runs from the scene shown (Siguiente pressed, the scene
@@ -44,6 +45,8 @@ using namespace lectorio::document;
 namespace {
 
 constexpr int kChanges = 12;
+// How long the first scene is looked at.
+constexpr int kFirstSceneMilliseconds = 1000;
 constexpr int kMovieWidth = 200, kMovieHeight = 150;
 // The panel of each medium on the scene.
 const QRect kPanel(300, 200, kMovieWidth, kMovieHeight);
@@ -208,14 +211,17 @@ int main(int argc, char** argv) {
   BuildLesson(lesson, video);
   const qint64 self = QCoreApplication::applicationPid();
   const double before = FamilyPssMb(self);
+  // as the lesson player does when it opens a lesson with movies
+  if (!NoMovie()) platform::PrepareMoviePlayback();
   player::TfrmLessonViewer viewer(lesson, 0, true);
   viewer.PrepareWindow();
   viewer.move(0, 0);
   viewer.show();
   QScreen* screen = QGuiApplication::primaryScreen();
-  // the window on the screen and its first scene running, as the learner
-  // reads it
-  RunIdle(500);
+  // the window on the screen and its first scene, a line of text, read for
+  // a moment before Siguiente (meanwhile the movie player gets ready, as it
+  // does for a learner)
+  RunIdle(kFirstSceneMilliseconds);
 
   std::vector<double> movies, videos;
   std::vector<double> memory;
@@ -244,7 +250,9 @@ int main(int argc, char** argv) {
     if (movie) memory.push_back(FamilyPssMb(self));
   }
   const int processes = ChildProcesses(self);
+  // the lesson closes, as the program closes it
   viewer.hide();
+  platform::ReleaseMoviePlayback();
   RunIdle(500);
   const double after = FamilyPssMb(self);
 

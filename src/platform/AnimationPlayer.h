@@ -78,7 +78,26 @@ void SetAnimationPlayerFactory(AnimationPlayerFactory factory);
 // one. Returns whether the program was built with the web engine.
 bool PrepareAnimationRuntime();
 
+// Gets the web player ready for the movies to come, when a lesson that holds
+// some opens: loads its module and the web engine, and starts a page with
+// Ruffle in the background, where a movie of one frame plays so that
+// Ruffle's code is compiled and its first player made before a scene needs
+// one. Does nothing where movies do not play for real (no call to
+// PrepareAnimationRuntime, the offscreen platform, no Ruffle).
+void PrepareMoviePlayback();
+
+// Lets go of the pages kept waiting for movies (a lesson has closed): they
+// hold memory while the catalogue shows, and the next lesson with movies
+// gets one ready again. A page that plays a movie stays with its player.
+void ReleaseMoviePlayback();
+
 namespace detail {
+// What the web player's module offers the program.
+struct WebPlayerEntries {
+  AnimationPlayer* (*make)(QWidget* panel);
+  void (*prepare)();
+  void (*release)();
+};
 // The player PrepareAnimationRuntime installs as the default.
 void SetRuntimeAnimationPlayerFactory(AnimationPlayerFactory factory);
 // Lets the next player try again to load the web player's module when the

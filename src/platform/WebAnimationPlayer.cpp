@@ -41,9 +41,12 @@ namespace {
 
 int gLoadTimeout = 20000;
 // From a movie set to its page being made (milliseconds).
-constexpr int kPageDelay = 40;
+constexpr int kPageDelay = 0;
 int gAnswerTimeout = 5000;
 constexpr int kPollInterval = 40;
+// How often the page is asked until its movie is drawn: the movie comes on
+// the screen as soon as it is there.
+constexpr int kFirstPollInterval = 10;
 // How long the count of frames read may stand still before the movie is
 // taken to end there.
 constexpr int kSettleTime = 1000;
@@ -104,15 +107,36 @@ class LocalFilesOnly : public QWebEngineUrlRequestInterceptor {
   QStringList folders_;
 };
 
+// A page with Ruffle loaded, kept by the program and lent to one player at a
+// time: a movie is swapped in the page (the page's Ruffle compiled once)
+// rather than a page made for each movie. A player shows it in a web view of
+// its own panel; the page outlives the views.
+struct PageSlot {
+  QPointer<QWebEnginePage> page;
+  std::unique_ptr<QObject> context = std::make_unique<QObject>();  // what the program hears of the page
+  QString ruffle;       // the Ruffle folder its page loads
+  QString folder;       // the page's own folder (the page, the warm-up movie)
+  bool loaded = false;  // the page has loaded, its functions are there
+  bool broken = false;  // it failed to load or its process ended: not lent again
+  bool lent = false;
+  bool warming = false;  // a first movie runs in it to get Ruffle ready
+};
+
 // One web engine profile for the program, kept in memory only.
 struct Runtime {
   QWebEngineProfile* profile = nullptr;
   LocalFilesOnly guard;
-  int pages = 0;
+  int folders = 0;
+  // the pages, lent or waiting to be
+  QList<PageSlot*> pageSlots;
   // views let go of, deleted by the event loop (or at the latest when the
   // program quits)
   QList<QPointer<QWidget>> retired;
 };
+
+// Pages kept waiting for the next movie (beyond these, pages let go of are
+// closed): one for a scene's Flash resource, one for the drag task's movie.
+constexpr int kIdlePages = 2;
 
 bool gQuitting = false;  // the event loop has ended: nothing is deleted later any more
 Runtime* gRuntime = nullptr;
@@ -123,14 +147,23 @@ void DeleteRetired() {
   gRuntime->retired.clear();
 }
 
+void DropSlot(PageSlot* slot, bool now);
+
+void DeletePages() {
+  if (!gRuntime) return;
+  const QList<PageSlot*> pageSlots = gRuntime->pageSlots;
+  for (PageSlot* slot : pageSlots) DropSlot(slot, true);
+}
+
 void ReleaseRuntime() {
   if (!gRuntime) return;
-  // Views still waiting for the event loop here mean it never quit (a
-  // program that ends without running it to its end): the web engine can no
-  // longer take them down, so they and the profile stay to the process's
-  // end rather than crash it.
+  // Views or pages still there mean the event loop never quit (a program
+  // that ends without running it to its end): the web engine can no longer
+  // take them down, so they and the profile stay to the process's end
+  // rather than crash it.
   for (const QPointer<QWidget>& view : std::as_const(gRuntime->retired))
     if (view) return;
+  if (!gRuntime->pageSlots.isEmpty()) return;
   gRuntime->profile->setUrlRequestInterceptor(nullptr);
   delete gRuntime->profile;
   delete gRuntime;
@@ -160,13 +193,13 @@ Runtime& TheRuntime() {
   s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
   gRuntime->profile = profile;
   gRuntime->guard.Allow(TempFolder());
-  gRuntime->guard.Allow(RuffleFolder());
-  // the views let go of are deleted before the application quits; the
-  // profile goes when the application object does, before the web engine
-  // itself (routines added later run first)
+  // the views let go of and the pages are deleted before the application
+  // quits; the profile goes when the application object does, before the
+  // web engine itself (routines added later run first)
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
     gQuitting = true;
     DeleteRetired();
+    DeletePages();
   });
   qAddPostRoutine(ReleaseRuntime);
   return *gRuntime;
@@ -183,7 +216,9 @@ QString VirtualUrl(const QString& absolutePath) {
 }
 
 // The page: Ruffle, a fetch that reads local files, and the few functions
-// the player calls (window.lectorio).
+// the player calls (window.lectorio). One movie at a time plays in it:
+// open() puts a new Ruffle player in the page for a movie (dropping the last
+// one), close() takes it away.
 const char* const kPage = R"html(<!DOCTYPE html>
 <html><head><meta charset="utf-8">
 <style>
@@ -234,12 +269,27 @@ window.RufflePlayer.config = @CONFIG@;
 <script>
 "use strict";
 window.lectorio = (function () {
-  const settings = @SETTINGS@;
+  let settings = null;
   let player = null;
   let failure = "";
-  let menu = settings.menu;
+  let opened = 0;
+  // the movie has been drawn: two frames of the page have gone to the screen
+  // since it was ready (until then the view shows the page's last picture)
+  let drawn = false;
+  let drawing = false;
+  function ready(answer) {
+    if (!drawing) {
+      drawing = true;
+      const number = opened;
+      requestAnimationFrame(function () {
+        requestAnimationFrame(function () { if (number === opened) drawn = true; });
+      });
+    }
+    answer.drawn = drawn;
+    return answer;
+  }
   window.addEventListener("contextmenu", function (event) {
-    if (!menu) { event.preventDefault(); event.stopImmediatePropagation(); }
+    if (!settings || !settings.menu) { event.preventDefault(); event.stopImmediatePropagation(); }
   }, true);
   function api() { return player.ruffle(); }
   function call(name, ...args) { return api().callExternalInterface(name, ...args); }
@@ -248,25 +298,44 @@ window.lectorio = (function () {
     // "C" stands for the centre (it is none of the letters T, B, L, R)
     call("lectorioStage", scale, "C" + align, quality);
   }
-  try {
-    if (!window.RufflePlayer || typeof window.RufflePlayer.newest !== "function") throw new Error("Ruffle is not there");
-    player = window.RufflePlayer.newest().createPlayer();
-    document.getElementById("stage").appendChild(player);
-    api().load(Object.assign({url: settings.url}, window.RufflePlayer.config))
-        .catch(function (error) { failure = "Ruffle: " + error; });
-  } catch (error) {
-    failure = String(error);
+  function close() {
+    const old = player;
+    player = null;
+    settings = null;
+    failure = "";
+    drawn = false;
+    drawing = false;
+    // taken out of the page, Ruffle ends the movie and its sound
+    if (old) { try { old.remove(); } catch (error) { /* gone already */ } }
   }
   return {
+    open: function (given) {
+      close();
+      settings = given;
+      const number = ++opened;
+      try {
+        if (!window.RufflePlayer || typeof window.RufflePlayer.newest !== "function") throw new Error("Ruffle is not there");
+        player = window.RufflePlayer.newest().createPlayer();
+        document.getElementById("stage").appendChild(player);
+        api().load(Object.assign({url: settings.url}, window.RufflePlayer.config, settings.config))
+            .catch(function (error) { if (number === opened) failure = "Ruffle: " + error; });
+      } catch (error) {
+        failure = String(error);
+      }
+      return number;
+    },
+    close: close,
+    opened: function () { return opened; },
     state: function () {
+      if (!settings) return {status: "closed"};
       if (failure) return {status: "failed", reason: failure};
       if (!player) return {status: "loading"};
       let meta = null;
       try { meta = api().metadata; } catch (error) { meta = null; }
       if (!settings.controlled) {
         if (!meta) return {status: "loading"};
-        return {status: "ready", total: meta.numFrames, width: meta.width, height: meta.height,
-                rate: meta.frameRate, as3: meta.isActionScript3};
+        return ready({status: "ready", total: meta.numFrames, width: meta.width, height: meta.height,
+                      rate: meta.frameRate, as3: meta.isActionScript3});
       }
       if (typeof player.lectorioState !== "function") return {status: "loading"};
       let answer;
@@ -276,11 +345,11 @@ window.lectorio = (function () {
       const status = Number(parts[0]);
       if (status < 0) return {status: "failed", reason: "Ruffle could not load the movie"};
       if (status === 0) return {status: "loading"};
-      return {status: "ready", frame: Number(parts[1]), total: Number(parts[2]), playing: parts[3] === "true",
-              loaded: Number(parts[4])};
+      return ready({status: "ready", frame: Number(parts[1]), total: Number(parts[2]), playing: parts[3] === "true",
+                    loaded: Number(parts[4])});
     },
     setup: function (frame, playing, loop, scale, align, quality, showMenu) {
-      menu = showMenu;
+      settings.menu = showMenu;
       if (settings.controlled) {
         stage(scale, align, quality);
         call("lectorioMenu", showMenu);
@@ -297,7 +366,7 @@ window.lectorio = (function () {
     stop: function () { if (settings.controlled) call("lectorioStop"); else api().suspend(); },
     loop: function (on) { if (settings.controlled) call("lectorioLoop", on); },
     stage: function (scale, align, quality) { if (settings.controlled) stage(scale, align, quality); },
-    menu: function (on) { menu = on; if (settings.controlled) call("lectorioMenu", on); }
+    menu: function (on) { settings.menu = on; if (settings.controlled) call("lectorioMenu", on); }
   };
 })();
 </script>
@@ -330,25 +399,35 @@ class MoviePage : public QWebEnginePage {
   QUrl home_;
 };
 
-// Keeps a child filling its parent.
+// Keeps a child the size of its parent: beside it, out of sight, until it is
+// placed over it.
 class FillParent : public QObject {
  public:
   FillParent(QWidget* child, QObject* owner) : QObject(owner), child_(child) {
     if (QWidget* parent = child->parentWidget()) {
-      child->setGeometry(parent->rect());
+      Fit();
       parent->installEventFilter(this);
     }
+  }
+  void Place() {
+    aside_ = false;
+    Fit();
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (child_ && watched == child_->parentWidget() && event->type() == QEvent::Resize)
-      child_->setGeometry(child_->parentWidget()->rect());
+    if (child_ && watched == child_->parentWidget() && event->type() == QEvent::Resize) Fit();
     return false;
   }
 
  private:
+  void Fit() {
+    if (!child_ || !child_->parentWidget()) return;
+    const QRect r = child_->parentWidget()->rect();
+    child_->setGeometry(aside_ ? r.translated(r.width() + 1, 0) : r);
+  }
   QPointer<QWidget> child_;
+  bool aside_ = true;
 };
 
 QString ScaleMode(const QString& mode) {
@@ -376,6 +455,186 @@ QByteArray ReadStart(const QString& path, qint64 bytes) {
   return file.read(bytes);
 }
 
+// What every movie's Ruffle is told alike; the rest comes with the movie
+// (MovieConfig).
+QJsonObject PageConfig() {
+  return QJsonObject{
+      {QStringLiteral("polyfills"), false},
+      {QStringLiteral("autoplay"), QStringLiteral("on")},
+      {QStringLiteral("unmuteOverlay"), QStringLiteral("hidden")},
+      {QStringLiteral("splashScreen"), false},
+      {QStringLiteral("showSwfDownload"), false},
+      {QStringLiteral("letterbox"), QStringLiteral("off")},
+      {QStringLiteral("openUrlMode"), QStringLiteral("deny")},
+      {QStringLiteral("upgradeToHttps"), false},
+      {QStringLiteral("warnOnUnsupportedContent"), false},
+      {QStringLiteral("allowFullscreen"), false},
+      {QStringLiteral("maxExecutionDuration"), kScriptLimitSeconds},
+      {QStringLiteral("logLevel"), QStringLiteral("error")},
+      // its WebGL renderer starts in a fraction of the time the newer one
+      // takes, and draws these movies alike (the canvas one is the fallback)
+      {QStringLiteral("preferredRenderer"), QStringLiteral("webgl")},
+  };
+}
+
+// A folder of its own in the program's temporary folder.
+QString NewFolder(Runtime& rt, const QString& stem) {
+  QDir temp(TempFolder());
+  QString name;
+  do {
+    name = QStringLiteral("%1-%2").arg(stem).arg(++rt.folders);
+  } while (temp.exists(name));
+  if (!temp.mkdir(name)) throw std::runtime_error("cannot make a folder for the movie's page");
+  return temp.filePath(name);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+QUrl PageHome(const PageSlot& slot) { return QUrl::fromLocalFile(QDir(slot.folder).filePath(QStringLiteral("page.html"))); }
+
+// Closes the page of a slot and forgets the slot: at once, or through the
+// event loop (a page may be inside one of its own signals).
+void DropSlot(PageSlot* slot, bool now) {
+  Runtime& rt = *gRuntime;
+  rt.pageSlots.removeOne(slot);
+  rt.guard.Forget(slot->ruffle);
+  slot->context.reset();
+  if (QWebEnginePage* page = slot->page.data()) {
+    if (now) delete page;
+    else page->deleteLater();
+  }
+  if (!slot->folder.isEmpty()) QDir(slot->folder).removeRecursively();
+  delete slot;
+}
+
+// Makes a page with the Ruffle of that folder and starts loading it.
+// Throws when its files cannot be written.
+PageSlot* MakeSlot(Runtime& rt, const QString& ruffle) {
+  auto slot = std::make_unique<PageSlot>();
+  slot->ruffle = ruffle;
+  slot->folder = NewFolder(rt, QStringLiteral("flash-page"));
+  QString html = QString::fromUtf8(kPage);
+  html.replace(QStringLiteral("@ROOT@"), Js(kVirtualRoot));
+  html.replace(QStringLiteral("@CONFIG@"), QString::fromUtf8(QJsonDocument(PageConfig()).toJson(QJsonDocument::Compact)));
+  html.replace(QStringLiteral("@RUFFLE@"), QUrl::fromLocalFile(QDir(ruffle).filePath(QStringLiteral("ruffle.js")))
+                                               .toString(QUrl::FullyEncoded)
+                                               .toHtmlEscaped());
+  try {
+    WriteFile(PageHome(*slot).toLocalFile(), html.toUtf8());
+  } catch (...) {
+    QDir(slot->folder).removeRecursively();
+    throw;
+  }
+  rt.guard.Allow(ruffle);
+  auto* page = new MoviePage(rt.profile, nullptr, PageHome(*slot));
+  // the page's own colour shows only until the movie draws: opaque, so that
+  // the view keeps its place among the controls (see WebAnimationPlayer.h)
+  page->setBackgroundColor(Qt::white);
+  page->setAudioMuted(true);
+  PageSlot* s = slot.release();
+  s->page = page;
+  QObject::connect(page, &QWebEnginePage::loadFinished, s->context.get(), [s](bool ok) {
+    s->loaded = ok;
+    if (!ok) s->broken = true;
+  });
+  QObject::connect(page, &QWebEnginePage::renderProcessTerminated, s->context.get(),
+                   [s](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                     s->loaded = false;
+                     s->broken = true;
+                   });
+  rt.pageSlots.append(s);
+  page->load(PageHome(*s));
+  return s;
+}
+
+// Lends a page with that Ruffle: one waiting, or a new one.
+PageSlot* TakeSlot(Runtime& rt, const QString& ruffle) {
+  for (PageSlot* slot : std::as_const(rt.pageSlots)) {
+    if (slot->lent || slot->broken || slot->ruffle != ruffle) continue;
+    slot->lent = true;
+    slot->warming = false;
+    return slot;
+  }
+  // what waits and can never be lent goes
+  const QList<PageSlot*> pageSlots = rt.pageSlots;
+  for (PageSlot* slot : pageSlots)
+    if (!slot->lent && (slot->broken || slot->ruffle != ruffle)) DropSlot(slot, false);
+  PageSlot* slot = MakeSlot(rt, ruffle);
+  slot->lent = true;
+  return slot;
+}
+
+// Takes a page back from a player: emptied and silent, it waits for the next
+// movie, unless it is broken or enough wait already.
+void GiveBack(PageSlot* slot) {
+  if (!gRuntime || !gRuntime->pageSlots.contains(slot)) return;
+  slot->lent = false;
+  if (slot->broken || gQuitting) {
+    DropSlot(slot, gQuitting);
+    return;
+  }
+  slot->page->setAudioMuted(true);
+  slot->page->runJavaScript(QStringLiteral("window.lectorio && window.lectorio.close()"));
+  int idle = 0;
+  for (PageSlot* other : std::as_const(gRuntime->pageSlots))
+    if (!other->lent) ++idle;
+  if (idle > kIdlePages) DropSlot(slot, false);
+}
+
+// A movie of one frame that the warm-up plays, so that Ruffle compiles its
+// code and makes its first player before a scene needs one.
+constexpr int kWarmUpPoll = 100;
+constexpr int kWarmUpLimit = 30000;
+
+void WarmUp(PageSlot* slot) {
+  const QString movie = QDir(slot->folder).filePath(QStringLiteral("warm-up.swf"));
+  try {
+    const Bytes bytes = swf::MakeMovingSquareMovie(1, 2, 2);
+    WriteFile(movie, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+  } catch (const std::exception&) {
+    return;  // the first movie gets Ruffle ready instead
+  }
+  slot->warming = true;
+  QJsonObject config{{QStringLiteral("contextMenu"), QStringLiteral("off")},
+                     {QStringLiteral("allowScriptAccess"), false},
+                     {QStringLiteral("allowNetworking"), QStringLiteral("none")}};
+  const QJsonObject settings{{QStringLiteral("url"), VirtualUrl(movie)},
+                             {QStringLiteral("controlled"), false},
+                             {QStringLiteral("menu"), false},
+                             {QStringLiteral("config"), config}};
+  const QString open = QStringLiteral("window.lectorio.open(%1)").arg(QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
+  QObject::connect(slot->page, &QWebEnginePage::loadFinished, slot->context.get(), [slot, open](bool ok) {
+    if (!ok || slot->lent || !slot->warming) return;
+    slot->page->runJavaScript(open);
+    // asked from here: the page's own timers run slowly while it has no view
+    auto* poll = new QTimer(slot->context.get());
+    QPointer<QTimer> alive = poll;
+    const std::int64_t since = Now();
+    const auto finish = [slot, alive] {
+      if (!alive) return;
+      alive->stop();
+      alive->deleteLater();
+      // (a player that took the page meanwhile has its own movie in it)
+      if (slot->warming && !slot->lent) slot->page->runJavaScript(QStringLiteral("window.lectorio.close()"));
+      slot->warming = false;
+    };
+    QObject::connect(poll, &QTimer::timeout, poll, [slot, alive, since, finish] {
+      if (slot->lent || Now() - since > kWarmUpLimit) {
+        finish();
+        return;
+      }
+      slot->page->runJavaScript(QStringLiteral("window.lectorio.state().status"), [alive, finish](const QVariant& status) {
+        if (alive && status.toString() != QLatin1String("loading")) finish();
+      });
+    });
+    poll->start(kWarmUpPoll);
+  });
+}
+
+
 }  // namespace
 
 QString RuffleFolder() {
@@ -389,7 +648,13 @@ struct WebAnimationPlayer::Impl {
   std::unique_ptr<QObject> context;  // owns the timers; the page's answers die with it
   QTimer* poll = nullptr;
   QPointer<QWebEngineView> view;
-  QPointer<QWebEnginePage> page;
+  PageSlot* slot = nullptr;       // the program's page lent to this player
+  QPointer<QWebEnginePage> page;  // its page
+  bool opened = false;            // the movie was put in the page
+  FillParent* fill = nullptr;     // keeps the view aside until the movie is drawn
+  bool placed = false;            // the view is over the panel
+  QString openScript;             // what puts it there
+  bool pageFailed = false;        // the page cannot be lent again
   std::unique_ptr<EmptyAnimationPlayer> fallback;
   State state = State::NoMovie;
   QString reason;
@@ -400,7 +665,7 @@ struct WebAnimationPlayer::Impl {
   MovieHeader header;
   swf::MovieFacts facts;
   bool controlled = true;
-  QString folder;       // the page's own folder
+  QString folder;       // the movie's own folder (its controller)
   QString movieFolder;  // allowed to the page for this movie
 
   // what the caller set
@@ -421,7 +686,7 @@ struct WebAnimationPlayer::Impl {
   std::int64_t pollSentAt = 0;
   std::int64_t loadStartedAt = 0;
   std::uint64_t commands = 0;  // scripts sent; a poll sent before the last one is stale
-  std::uint64_t generation = 0;  // pages made and let go of
+  std::uint64_t generation = 0;  // movies put in a page and let go of
 
   // frames counted for a movie playing by itself
   std::int64_t countFrom = 0;
@@ -469,6 +734,9 @@ void WebAnimationPlayer::Release(bool destroying) {
   ++d.generation;
   if (d.poll) d.poll->stop();
   d.poll = nullptr;
+  // a page that stopped answering may stay stuck: it is not lent again
+  const bool stuck = (d.state == State::Fallback && d.recoverable) ||
+                     (d.pollPending && Now() - d.pollSentAt > gAnswerTimeout);
   if (destroying) {
     d.context.reset();
   } else {
@@ -480,15 +748,23 @@ void WebAnimationPlayer::Release(bool destroying) {
   if (d.view && (gQuitting || QCoreApplication::closingDown())) {
     delete d.view.data();
   } else if (d.view) {
-    // let the event loop delete it: the next scene does not wait for the page
-    if (d.page) d.page->setAudioMuted(true);
+    // let the event loop delete it: the next scene does not wait for it
     d.view->hide();
     d.view->setParent(nullptr);
     d.view->deleteLater();
     if (gRuntime) gRuntime->retired.append(QPointer<QWidget>(d.view.data()));
   }
   d.view = nullptr;
+  if (d.slot) {
+    if (d.pageFailed || stuck) d.slot->broken = true;
+    GiveBack(d.slot);
+  }
+  d.slot = nullptr;
   d.page = nullptr;
+  d.fill = nullptr;
+  d.placed = false;
+  d.opened = false;
+  d.pageFailed = false;
   if (!d.folder.isEmpty()) QDir(d.folder).removeRecursively();
   d.folder.clear();
   if (!d.movieFolder.isEmpty() && gRuntime) gRuntime->guard.Forget(d.movieFolder);
@@ -549,13 +825,7 @@ void WebAnimationPlayer::StartPage() {
   const QString absoluteMovie = QFileInfo(d.movie).absoluteFilePath();
   QString swfUrl;
   try {
-    QDir temp(TempFolder());
-    QString name;
-    do {
-      name = QStringLiteral("flash-%1").arg(++rt.pages);
-    } while (temp.exists(name));
-    if (!temp.mkdir(name)) throw std::runtime_error("cannot make the page's folder");
-    d.folder = temp.filePath(name);
+    d.folder = NewFolder(rt, QStringLiteral("flash"));
     d.movieFolder = QFileInfo(absoluteMovie).absolutePath();
     rt.guard.Allow(d.movieFolder);
 
@@ -570,83 +840,81 @@ void WebAnimationPlayer::StartPage() {
       // movies ask for (as the folder of the page holding a movie was)
       c.movieUrl = QUrl::toPercentEncoding(QFileInfo(absoluteMovie).fileName()).toStdString();
       const Bytes controller = swf::MakeControllerMovie(c);
-      QFile file(QDir(d.folder).filePath(QStringLiteral("controller.swf")));
-      if (!file.open(QIODevice::WriteOnly) ||
-          file.write(reinterpret_cast<const char*>(controller.data()), static_cast<qint64>(controller.size())) !=
-              static_cast<qint64>(controller.size()))
-        throw std::runtime_error("cannot write the controller movie");
-      swfUrl = VirtualUrl(file.fileName());
+      const QString file = QDir(d.folder).filePath(QStringLiteral("controller.swf"));
+      WriteFile(file, QByteArray(reinterpret_cast<const char*>(controller.data()), static_cast<int>(controller.size())));
+      swfUrl = VirtualUrl(file);
     } else {
       swfUrl = VirtualUrl(absoluteMovie);
     }
-
-    QJsonObject config{
-        {QStringLiteral("polyfills"), false},
-        {QStringLiteral("autoplay"), QStringLiteral("on")},
-        {QStringLiteral("unmuteOverlay"), QStringLiteral("hidden")},
-        {QStringLiteral("splashScreen"), false},
-        {QStringLiteral("contextMenu"), d.menu ? QStringLiteral("on") : QStringLiteral("off")},
-        {QStringLiteral("showSwfDownload"), false},
-        {QStringLiteral("letterbox"), QStringLiteral("off")},
-        {QStringLiteral("scale"), ScaleMode(d.scale).toLower()},
-        {QStringLiteral("salign"), Alignment(d.align)},
-        {QStringLiteral("quality"), Quality(d.quality).toLower()},
-        {QStringLiteral("allowScriptAccess"), d.controlled},
-        {QStringLiteral("openUrlMode"), QStringLiteral("deny")},
-        {QStringLiteral("allowNetworking"), d.controlled ? QStringLiteral("all") : QStringLiteral("internal")},
-        {QStringLiteral("upgradeToHttps"), false},
-        {QStringLiteral("warnOnUnsupportedContent"), false},
-        {QStringLiteral("allowFullscreen"), false},
-        {QStringLiteral("maxExecutionDuration"), kScriptLimitSeconds},
-        {QStringLiteral("base"), VirtualUrl(WithSlash(d.movieFolder))},
-        {QStringLiteral("logLevel"), QStringLiteral("error")},
-    };
-    const QJsonObject settings{
-        {QStringLiteral("url"), swfUrl},
-        {QStringLiteral("controlled"), d.controlled},
-        {QStringLiteral("menu"), d.menu},
-    };
-    QString html = QString::fromUtf8(kPage);
-    html.replace(QStringLiteral("@ROOT@"), Js(kVirtualRoot));
-    html.replace(QStringLiteral("@CONFIG@"), QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
-    html.replace(QStringLiteral("@SETTINGS@"), QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
-    html.replace(QStringLiteral("@RUFFLE@"), QUrl::fromLocalFile(QDir(ruffle).filePath(QStringLiteral("ruffle.js")))
-                                                 .toString(QUrl::FullyEncoded)
-                                                 .toHtmlEscaped());
-    QFile file(QDir(d.folder).filePath(QStringLiteral("page.html")));
-    const QByteArray bytes = html.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-      throw std::runtime_error("cannot write the page");
+    d.slot = TakeSlot(rt, ruffle);
   } catch (const std::exception& e) {
     FallBack(QString::fromStdString(e.what()), false);
     return;
   }
 
-  const QUrl home = QUrl::fromLocalFile(QDir(d.folder).filePath(QStringLiteral("page.html")));
+  const QJsonObject config{
+      {QStringLiteral("contextMenu"), d.menu ? QStringLiteral("on") : QStringLiteral("off")},
+      {QStringLiteral("scale"), ScaleMode(d.scale).toLower()},
+      {QStringLiteral("salign"), Alignment(d.align)},
+      {QStringLiteral("quality"), Quality(d.quality).toLower()},
+      {QStringLiteral("allowScriptAccess"), d.controlled},
+      {QStringLiteral("allowNetworking"), d.controlled ? QStringLiteral("all") : QStringLiteral("internal")},
+      {QStringLiteral("base"), VirtualUrl(WithSlash(d.movieFolder))},
+  };
+  const QJsonObject settings{
+      {QStringLiteral("url"), swfUrl},
+      {QStringLiteral("controlled"), d.controlled},
+      {QStringLiteral("menu"), d.menu},
+      {QStringLiteral("config"), config},
+  };
+  d.openScript = QStringLiteral("window.lectorio.open(%1)").arg(QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
+
+  QWebEnginePage* page = d.slot->page;
+  // until the movie draws, the panel shows the movie's own background
+  const swf::Rgb background = d.facts.background.value_or(swf::Rgb{255, 255, 255});
+  page->setBackgroundColor(QColor(background.r, background.g, background.b));
+  page->setAudioMuted(false);
   auto* view = new QWebEngineView(d.panel);
-  auto* page = new MoviePage(rt.profile, view, home);
-  page->setBackgroundColor(Qt::transparent);
-  view->setPage(page);
   view->setContextMenuPolicy(Qt::NoContextMenu);
-  new FillParent(view, view);
+  view->setPage(page);
+  // aside, out of sight, but shown: the page draws only for a view on the
+  // screen, and what it shows before the movie is drawn is its last picture
+  d.fill = new FillParent(view, view);
   d.view = view;
   d.page = page;
+  const QUrl home = PageHome(*d.slot);
   // (a navigation the page refuses ends as a failed load too: only the
   // page's own load counts)
   QObject::connect(page, &QWebEnginePage::loadingChanged, d.context.get(), [this, home](const QWebEngineLoadingInfo& info) {
-    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.url() == home)
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.url() == home) {
+      impl_->pageFailed = true;
       FallBack(QStringLiteral("the page did not load"), false);
+    }
   });
   QObject::connect(page, &QWebEnginePage::renderProcessTerminated, d.context.get(),
                    [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                     impl_->pageFailed = true;
                      FallBack(QStringLiteral("the page's process ended"), false);
                    });
-  page->load(home);
+  if (d.slot->loaded) {
+    Open();
+  } else {
+    QObject::connect(page, &QWebEnginePage::loadFinished, d.context.get(), [this](bool ok) {
+      if (ok) Open();
+    });
+  }
   view->show();
   d.loadStartedAt = Now();
   d.poll = new QTimer(d.context.get());
   QObject::connect(d.poll, &QTimer::timeout, [this] { Poll(); });
-  d.poll->start(kPollInterval);
+  d.poll->start(kFirstPollInterval);
+}
+
+void WebAnimationPlayer::Open() {
+  Impl& d = *impl_;
+  if (d.opened || !d.page) return;
+  d.opened = true;
+  d.Run(d.openScript);
 }
 
 void WebAnimationPlayer::Poll() {
@@ -655,6 +923,8 @@ void WebAnimationPlayer::Poll() {
   const std::int64_t now = Now();
   if (d.state == State::Loading && now - d.loadStartedAt > gLoadTimeout)
     FallBack(QStringLiteral("Ruffle did not start the movie in time"), true);
+  // nothing of this movie to ask before it is in the page
+  if (!d.opened) return;
   if (d.pollPending) {
     if (d.state == State::Running && now - d.pollSentAt > gAnswerTimeout)
       FallBack(QStringLiteral("the page does not answer"), true);
@@ -702,6 +972,12 @@ void WebAnimationPlayer::OnAnswer(const QVariantMap& answer, std::uint64_t sentA
     d.metaWidth = answer.value(QStringLiteral("width")).toDouble();
     d.metaHeight = answer.value(QStringLiteral("height")).toDouble();
     d.metaRate = answer.value(QStringLiteral("rate")).toDouble();
+  }
+  if (!d.placed && answer.value(QStringLiteral("drawn")).toBool() && d.fill) {
+    // the movie is on the page's pictures: the view goes over the panel
+    d.placed = true;
+    d.fill->Place();
+    if (d.poll) d.poll->setInterval(kPollInterval);
   }
   if (d.state == State::Loading || (d.state == State::Fallback && d.recoverable)) {
     if (d.state == State::Fallback) {
@@ -852,7 +1128,10 @@ QString WebAnimationPlayer::TargetProperty(const QString& target, int property) 
 }
 
 WebAnimationPlayer::State WebAnimationPlayer::CurrentState() const { return impl_->state; }
-bool WebAnimationPlayer::Shown() const { return impl_->state != State::Loading; }
+bool WebAnimationPlayer::Shown() const {
+  const Impl& d = *impl_;
+  return d.state == State::Fallback || d.state == State::NoMovie || (d.state == State::Running && d.placed);
+}
 bool WebAnimationPlayer::Controlled() const { return impl_->controlled; }
 bool WebAnimationPlayer::IsPlaying() const {
   const Impl& d = *impl_;
@@ -862,6 +1141,28 @@ QWidget* WebAnimationPlayer::View() const { return impl_->view.data(); }
 QString WebAnimationPlayer::FallbackReason() const { return impl_->reason; }
 
 // ---- made by the program ----
+
+void PrepareWebPlayer() {
+  const QString ruffle = RuffleFolder();
+  if (!QFileInfo(QDir(ruffle).filePath(QStringLiteral("ruffle.js"))).isFile()) return;
+  Runtime& rt = TheRuntime();
+  for (const PageSlot* slot : std::as_const(rt.pageSlots))
+    if (!slot->broken && slot->ruffle == ruffle) return;  // there is one already
+  try {
+    WarmUp(MakeSlot(rt, ruffle));
+  } catch (const std::exception&) {
+    // the first movie makes its page itself, and says so if it cannot
+  }
+}
+
+void ReleaseWebPlayerPages() {
+  if (!gRuntime) return;
+  const QList<PageSlot*> pageSlots = gRuntime->pageSlots;
+  for (PageSlot* slot : pageSlots)
+    if (!slot->lent) DropSlot(slot, false);
+}
+
+int WebPlayerPages() { return gRuntime ? static_cast<int>(gRuntime->pageSlots.size()) : 0; }
 
 std::unique_ptr<AnimationPlayer> MakeWebOrEmptyPlayer(QWidget* panel) {
   const QString folder = RuffleFolder();

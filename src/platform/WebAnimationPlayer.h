@@ -12,6 +12,19 @@
 // from what was polled last (or, right after GotoFrame, from the frame asked
 // for).
 //
+// Pages are the program's, not the players': a page with Ruffle loaded (and
+// compiled) is lent to a player, which shows it in a web view of its own
+// panel and puts its movie in it; when the player lets go, the movie is taken
+// out and the page waits, silent, for the next movie (PrepareWebPlayer makes
+// one ahead). A page that failed, whose process ended or that stopped
+// answering is closed instead. The view is opaque, filled with the movie's
+// own background until the movie draws: a see-through web view is composed
+// above every control of its window on a real display, whatever their
+// order, which would hide the task's markers, the highlight frame and the
+// notices drawn over a movie. Until the page has drawn the new movie the
+// view waits beside the panel, out of sight (a page draws only for a view on
+// the screen, and until then it shows its last picture, the last movie's).
+//
 // ActionScript 3 movies (and LZMA-compressed ones, whose header cannot be
 // read here) cannot be driven by the controller: they play by themselves in
 // Ruffle. Their frame count, size and rate come from Ruffle; the frame shown
@@ -81,6 +94,7 @@ class WebAnimationPlayer : public AnimationPlayer {
  private:
   void Release(bool destroying = false);
   void StartPage();
+  void Open();
   void Poll();
   void OnAnswer(const QVariantMap& answer, std::uint64_t sentAfter);
   void FallBack(const QString& reason, bool recoverable);
@@ -92,6 +106,17 @@ class WebAnimationPlayer : public AnimationPlayer {
 // The folder of the unpacked Ruffle package: LECTORIO_RUFFLE_DIR from the
 // environment, else the one the build unpacked.
 QString RuffleFolder();
+
+// Starts a page with Ruffle in the background for the movies to come, where
+// there is none yet, and plays a movie of one frame in it so that Ruffle is
+// compiled and ready (PrepareMoviePlayback).
+void PrepareWebPlayer();
+
+// Closes the pages that wait for a movie (ReleaseMoviePlayback).
+void ReleaseWebPlayerPages();
+
+// The pages the program keeps, lent to players or waiting for one.
+int WebPlayerPages();
 
 // The player the program makes for a panel: the web player, or the empty
 // one (with one warning per folder) when Ruffle is not in its folder.

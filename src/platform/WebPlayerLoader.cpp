@@ -23,11 +23,11 @@ namespace lectorio::platform {
 
 namespace {
 
-using MakeFunction = AnimationPlayer* (*)(QWidget*);
+using EntriesFunction = const detail::WebPlayerEntries* (*)();
 
 bool gPrepared = false;
 bool gLoadTried = false;
-MakeFunction gMake = nullptr;
+const detail::WebPlayerEntries* gEntries = nullptr;
 
 // The shared context, made as Qt makes it at start when asked to. Kept to
 // the process's end: views of the web engine may outlive the application.
@@ -43,32 +43,45 @@ bool EnsureSharedContext() {
   return true;
 }
 
-MakeFunction LoadModule() {
-  if (gLoadTried) return gMake;
+const detail::WebPlayerEntries* LoadModule() {
+  if (gLoadTried) return gEntries;
   gLoadTried = true;
   if (!EnsureSharedContext()) {
     qCWarning(lcLectorio) << "Flash movies show an empty panel: no OpenGL context for the web engine";
     return nullptr;
   }
   // never unloaded: its views and profile live to the process's end
-  gMake = reinterpret_cast<MakeFunction>(
-      LoadModuleEntry(ModuleFile("LECTORIO_WEBPLAYER_MODULE", LECTORIO_WEBPLAYER_MODULE),
-                      "lectorio_make_web_animation_player", "Flash movies show an empty panel", "web player"));
-  return gMake;
+  const auto entries = reinterpret_cast<EntriesFunction>(
+      LoadModuleEntry(ModuleFile("LECTORIO_WEBPLAYER_MODULE", LECTORIO_WEBPLAYER_MODULE), "lectorio_web_player_entries",
+                      "Flash movies show an empty panel", "web player"));
+  gEntries = entries ? entries() : nullptr;
+  return gEntries;
 }
 
+// Without a window system nothing a web view draws is seen.
+bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
 std::unique_ptr<AnimationPlayer> MakeRuntimePlayer(QWidget* panel) {
-  // without a window system nothing a web view draws is seen
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return std::make_unique<EmptyAnimationPlayer>(panel);
-  MakeFunction make = LoadModule();
-  if (!make) return std::make_unique<EmptyAnimationPlayer>(panel);
-  return std::unique_ptr<AnimationPlayer>(make(panel));
+  if (Offscreen()) return std::make_unique<EmptyAnimationPlayer>(panel);
+  const detail::WebPlayerEntries* entries = LoadModule();
+  if (!entries) return std::make_unique<EmptyAnimationPlayer>(panel);
+  return std::unique_ptr<AnimationPlayer>(entries->make(panel));
 }
 
 }  // namespace
 
 void detail::ForgetFailedWebPlayerLoad() {
-  if (!gMake) gLoadTried = false;
+  if (!gEntries) gLoadTried = false;
+}
+
+void PrepareMoviePlayback() {
+  if (!gPrepared || Offscreen()) return;
+  if (const detail::WebPlayerEntries* entries = LoadModule()) entries->prepare();
+}
+
+void ReleaseMoviePlayback() {
+  // nothing to let go of when the module was never loaded
+  if (gEntries) gEntries->release();
 }
 
 bool PrepareAnimationRuntime() {

@@ -8,7 +8,16 @@
 
 #include "platform/WebAnimationPlayer.h"
 
-extern "C" __attribute__((visibility("default"))) lectorio::platform::AnimationPlayer*
-lectorio_make_web_animation_player(QWidget* panel) {
-  return lectorio::platform::MakeWebOrEmptyPlayer(panel).release();
+namespace {
+
+lectorio::platform::AnimationPlayer* Make(QWidget* panel) { return lectorio::platform::MakeWebOrEmptyPlayer(panel).release(); }
+
+const lectorio::platform::detail::WebPlayerEntries kEntries{&Make, &lectorio::platform::PrepareWebPlayer,
+                                                             &lectorio::platform::ReleaseWebPlayerPages};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const lectorio::platform::detail::WebPlayerEntries*
+lectorio_web_player_entries() {
+  return &kEntries;
 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "base/Text1252.h"
 #include "document/Interactivity.h"
@@ -34,6 +35,52 @@ constexpr std::int64_t kMaxShowMilliseconds = 30000;
 constexpr int kActionPictureDelayMilliseconds = 250;
 // A scene that plays a movie is pictured again this much later.
 constexpr std::int64_t kSecondPictureMilliseconds = 1000;
+// A picture waits this long at most for its window to be painted.
+constexpr int kPaintWaitMilliseconds = 5000;
+
+// Waits until a widget's window is on the screen and the widget has been
+// painted, then calls `done` once that paint pass is over (the widget's
+// controls are painted after it, and the window's picture goes to the
+// screen at its end); after `limit` milliseconds it calls `done` anyway.
+class PaintWait : public QObject {
+ public:
+  PaintWait(QObject* owner, QWidget& widget, int limit, std::function<void()> done)
+      : QObject(owner), widget_(&widget), done_(std::move(done)) {
+    widget.installEventFilter(this);
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { Finish(); });
+    timer_.start(limit);
+    widget.update();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::Paint && !painted_ && OnScreen()) {
+      painted_ = true;
+      QTimer::singleShot(0, this, [this] { Finish(); });
+    }
+    return false;
+  }
+
+ private:
+  bool OnScreen() const {
+    const QWindow* window = widget_ ? widget_->window()->windowHandle() : nullptr;
+    return window && window->isExposed();
+  }
+  void Finish() {
+    if (finished_) return;
+    finished_ = true;
+    timer_.stop();
+    if (widget_) widget_->removeEventFilter(this);
+    deleteLater();
+    done_();
+  }
+  QPointer<QWidget> widget_;
+  std::function<void()> done_;
+  QTimer timer_;
+  bool painted_ = false;
+  bool finished_ = false;
+};
 
 bool PlaysAnimation(const TfrmLessonViewer& w) {
   for (const auto& media : w.MediaControls())
@@ -154,17 +201,19 @@ void CourseWalk::Start() {
       lessons_.push_back(node);
   if (!shotDir_.isEmpty()) QDir().mkpath(shotDir_);
   // the catalogue as the learner first sees it, its chapters opened (with a
-  // server, the lesson states and the questionnaires)
+  // server, the lesson states and the questionnaires), once it is on the
+  // screen
   catalogue_.Contenidos->expandAll();
-  Save(catalogue_, QStringLiteral("catalogo-inicio.png"));
-  out_ << "Recorrido del curso: " << lessons_.size() << " lecciones\n" << std::flush;
-  // a catalogue with nothing to play (an index that could not be read) is no
-  // course walked
-  if (lessons_.empty()) {
-    out_ << "  no hay lecciones que recorrer\n" << std::flush;
-    failed_ = true;
-  }
-  timer_.start();
+  Save(catalogue_, QStringLiteral("catalogo-inicio.png"), [this] {
+    out_ << "Recorrido del curso: " << lessons_.size() << " lecciones\n" << std::flush;
+    // a catalogue with nothing to play (an index that could not be read) is
+    // no course walked
+    if (lessons_.empty()) {
+      out_ << "  no hay lecciones que recorrer\n" << std::flush;
+      failed_ = true;
+    }
+    timer_.start();
+  });
 }
 
 void CourseWalk::SavePending() {
@@ -174,7 +223,7 @@ void CourseWalk::SavePending() {
 
 void CourseWalk::Step() {
   SavePending();
-  if (finished_) return;
+  if (finished_ || picturesWaiting_ > 0) return;
   if (inLesson_) {
     if (window_) StepLesson(*window_);
     return;
@@ -317,15 +366,37 @@ void CourseWalk::StopStuck(TfrmLessonViewer& w) {
 void CourseWalk::Finish() {
   finished_ = true;
   timer_.stop();
-  Save(catalogue_, QStringLiteral("catalogo.png"));
-  out_ << (failed_ ? "Recorrido incompleto\n" : "Recorrido completo\n") << std::flush;
-  // the learner leaves by Salir (a tracked course signs out then)
-  QTest::mouseClick(catalogue_.btSalir, Qt::LeftButton);
-  QCoreApplication::exit(Result());
+  Save(catalogue_, QStringLiteral("catalogo.png"), [this] {
+    out_ << (failed_ ? "Recorrido incompleto\n" : "Recorrido completo\n") << std::flush;
+    // the learner leaves by Salir (a tracked course signs out then)
+    QTest::mouseClick(catalogue_.btSalir, Qt::LeftButton);
+    QCoreApplication::exit(Result());
+  });
 }
 
-void CourseWalk::Save(QWidget& widget, const QString& name) {
-  if (shotDir_.isEmpty()) return;
+void CourseWalk::Save(QWidget& widget, const QString& name, std::function<void()> then) {
+  const auto next = [then = std::move(then)] {
+    if (then) then();
+  };
+  if (shotDir_.isEmpty()) {
+    next();
+    return;
+  }
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    Grab(widget, name);
+    next();
+    return;
+  }
+  ++picturesWaiting_;
+  QPointer<QWidget> target(&widget);
+  new PaintWait(this, widget, kPaintWaitMilliseconds, [this, target, name, next] {
+    --picturesWaiting_;
+    if (target) Grab(*target, name);
+    next();
+  });
+}
+
+void CourseWalk::Grab(QWidget& widget, const QString& name) {
   const QString path = QDir(shotDir_).filePath(name);
   // a web view draws through the window system: on a real screen the
   // picture is the screen's, so that movies show in it

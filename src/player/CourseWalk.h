@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -52,7 +53,13 @@ class CourseWalk : public QObject {
   void StopStuck(TfrmLessonViewer& lesson);
   void LessonEnded();
   void Finish();
-  void Save(QWidget& widget, const QString& name);
+  // Takes the picture `name` of `widget` as the learner sees it, then runs
+  // `then`. On a screen the picture waits until the widget's window is
+  // mapped and the widget has been painted since the call (or a few seconds
+  // at most), and the walk's steps wait with it; offscreen it is drawn at
+  // once.
+  void Save(QWidget& widget, const QString& name, std::function<void()> then = {});
+  void Grab(QWidget& widget, const QString& name);
   // Takes the picture an action left, if it is still to be taken.
   void SavePending();
 
@@ -81,6 +88,7 @@ class CourseWalk : public QObject {
   int idleSteps_ = 0;    // steps without anything to do in the same scene
   bool failed_ = false;
   bool finished_ = false;
+  int picturesWaiting_ = 0;  // pictures waiting for their window to be painted
 };
 
 // The walk's sign-in: types the user and password of LECTORIO_WALK_USER and

@@ -24,6 +24,7 @@
 #include "server/HttpClient.h"
 #include "server/ServerCommands.h"
 #include "interactivity/KeyNames.h"
+#include "platform/AnimationPlayer.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/Keys.h"
@@ -48,6 +49,16 @@ using namespace lectorio::document;
 QEvent::Type EventTypeOf(WindowMessage message) { return static_cast<QEvent::Type>(static_cast<int>(QEvent::User) + static_cast<int>(message)); }
 
 namespace {
+
+// Whether the lesson shows Flash movies: a Flash resource, or a drag task's
+// movie.
+bool HoldsMovies(const TLeccion& lesson) {
+  for (const auto& resource : lesson.Resources())
+    if (resource && resource->ResourceType() == ResourceTypes::Flash) return true;
+  for (const auto& scene : lesson.Scenes())
+    if (scene->Interactivity && scene->Interactivity->TypeCode() == InteractivityCodes::DragAndDropVideo) return true;
+  return false;
+}
 
 QString FromStored(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)); }
 
@@ -1011,6 +1022,10 @@ bool IsEvaluative(const TEscena& scene) {
 
 catalogue::LessonViewOutcome PlayerLessonViewer::ViewLesson(TLeccion& lesson, int startScene, bool showVoiceButton,
                                                             const std::string& lessonId, const std::string& moduleId) {
+  // a lesson with movies gets the movie player ready first: its page and
+  // Ruffle start in the background while the window is made and the first
+  // scenes are read
+  if (HoldsMovies(lesson)) platform::PrepareMoviePlayback();
   auto* viewer = new TfrmLessonViewer(lesson, startScene, showVoiceButton);
   // A tracked course reports each viewing: its start now, its end and the
   // scenes seen when the window has closed.
@@ -1022,6 +1037,10 @@ catalogue::LessonViewOutcome PlayerLessonViewer::ViewLesson(TLeccion& lesson, in
     viewingId = StartLesson(client, course->BaseUrl, client.LearnerId, lessonId, moduleId).viewingId;
   }
   viewer->PrepareWindow();
+  // the pages kept for the lesson's movies go once its window has gone
+  struct LetGoOfMovies {
+    ~LetGoOfMovies() { platform::ReleaseMoviePlayback(); }
+  } letGoOfMovies;
   platform::StageWindow window(viewer);
   window.setWindowFlag(Qt::WindowStaysOnTopHint);
   window.setWindowTitle(viewer->windowTitle());

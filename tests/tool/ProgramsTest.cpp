@@ -97,6 +97,44 @@ TEST_P(Programs, TheCourseWalkEndsWithZeroAndAQuietErrorOutput) {
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("Recorrido completo"), std::string::npos) << r.out;
   EXPECT_FALSE(QImage(QString::fromStdString((shots / "leccion1-escena01.png").string())).isNull());
+
+  // the first picture is the catalogue as the screen shows it, not the
+  // black of a window not painted yet: its title in blue on the light
+  // background, the tree's pale face
+  const QImage catalogue(QString::fromStdString((shots / "catalogo-inicio.png").string()));
+  ASSERT_FALSE(catalogue.isNull());
+  const auto count = [&](auto wanted) {
+    int n = 0;
+    for (int y = 0; y < catalogue.height(); y += 2)
+      for (int x = 0; x < catalogue.width(); x += 2) n += wanted(catalogue.pixelColor(x, y)) ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(count([](QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; }), 100) << "the title";
+  EXPECT_GT(count([](QColor c) { return c.lightness() > 200; }), catalogue.width() * catalogue.height() / 16)
+      << "the catalogue's light faces";
+
+  // the drag task's markers over the movies (the scene's, before the press;
+  // the task's own, during the drag): the start box's blue cross and its
+  // yellow tint, the end box's red cross
+  const auto blue = [](QColor c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; };
+  const auto red = [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
+  const auto yellowish = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < c.red() - 50; };
+  for (const char* picture : {"leccion4-escena03.png", "leccion4-escena03-paso2.png", "leccion4-escena03-paso4.png"}) {
+    SCOPED_TRACE(picture);
+    const QImage scene(QString::fromStdString((shots / picture).string()));
+    ASSERT_FALSE(scene.isNull());
+    // the vertical strokes of the crosses (boxes 150,200-210,240 and
+    // 550,300-610,340; two pixels wide about their centres)
+    const auto stroke = [&](int cx, int y, auto colour) { return colour(scene.pixelColor(cx, y)) || colour(scene.pixelColor(cx - 1, y)); };
+    EXPECT_TRUE(stroke(180, 206, blue)) << "start cross";
+    EXPECT_TRUE(stroke(580, 306, red)) << "end cross";
+    EXPECT_TRUE(yellowish(scene.pixelColor(158, 208))) << "start fill";
+    if (GetParam() == Display::VirtualX) {
+      // and the movie is beneath them: its grey grid around the boxes
+      const QColor beside = scene.pixelColor(130, 230);
+      EXPECT_TRUE(beside.lightness() > 180 && beside.lightness() < 250) << beside.name().toStdString();
+    }
+  }
 }
 
 // The walk lives in a module of its own: when it cannot be loaded the walk

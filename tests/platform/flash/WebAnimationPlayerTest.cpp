@@ -590,6 +590,79 @@ TEST(WebAnimationPlayer, LettingGoLeavesThePageToTheEventLoop) {
   EXPECT_EQ(stage.player->TotalFrames(), 10);
 }
 
+// One page serves movie after movie: a page made ahead (as for a lesson
+// with movies) is lent to the first player, given back when it lets go, and
+// lent again to the next, in a panel of another window, where the next movie
+// shows with its own frames and never with the last one's picture.
+TEST(WebAnimationPlayer, OnePageServesOneMovieAfterAnother) {
+  REQUIRE_FLASH();
+  ReleaseWebPlayerPages();
+  PrepareWebPlayer();
+  EXPECT_EQ(WebPlayerPages(), 1);
+  QWebEnginePage* page = nullptr;
+  {
+    Stage stage(200, 100);
+    stage.Load(swf::MakeMovingSquareMovie(40, 200, 100));
+    stage.player->GotoFrame(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.player->Shown(); }, kStartLimit));
+    ASSERT_EQ(stage.player->CurrentState(), State::Running) << stage.player->FallbackReason().toStdString();
+    QRect seen;
+    EXPECT_TRUE(ShowsSquare(stage.panel, SquareAt(30), &seen)) << Show(seen);
+    page = dynamic_cast<QWebEngineView*>(stage.player->View())->page();
+    EXPECT_EQ(WebPlayerPages(), 1) << "the page made ahead was taken";
+  }
+  for (const int frame : {0, 12}) {
+    SCOPED_TRACE(frame);
+    Stage stage(400, 200);
+    stage.Load(swf::MakeMovingSquareMovie(40, 200, 100));
+    stage.player->GotoFrame(frame);
+    // until it is shown, the panel shows nothing of a movie
+    bool early = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          if (stage.player->Shown()) return true;
+          if (!SquareIn(GrabPanel(stage.panel)).isEmpty()) early = true;
+          return false;
+        },
+        20000));
+    EXPECT_FALSE(early) << "a movie's picture showed before the movie";
+    EXPECT_EQ(dynamic_cast<QWebEngineView*>(stage.player->View())->page(), page) << "the same page";
+    EXPECT_EQ(WebPlayerPages(), 1);
+    QRect seen;
+    EXPECT_TRUE(ShowsSquare(stage.panel, SquareAt(frame, 2), &seen)) << Show(seen);
+    // and its frames are its own from the first shown
+    stage.player->GotoFrame(frame + 20);
+    EXPECT_TRUE(ShowsSquare(stage.panel, SquareAt(frame + 20, 2), &seen)) << Show(seen);
+    EXPECT_EQ(stage.player->CurrentFrame(), frame + 20);
+  }
+  ReleaseWebPlayerPages();
+  EXPECT_EQ(WebPlayerPages(), 0) << "a page that waits goes when the lesson closes";
+}
+
+// Two movies at once (a scene's Flash resource and the drag task's movie)
+// have a page each; both wait for the next movies once let go of.
+TEST(WebAnimationPlayer, TwoMoviesAtOnceHaveAPageEach) {
+  REQUIRE_FLASH();
+  ReleaseWebPlayerPages();
+  {
+    Stage one(200, 100), two(200, 100);
+    two.panel->move(0, 200);  // side by side on the screen
+    one.Load(swf::MakeMovingSquareMovie(40, 200, 100));
+    two.Load(swf::MakeMovingSquareMovie(40, 200, 100));
+    two.player->GotoFrame(25);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return one.player->Shown() && two.player->Shown(); }, kStartLimit));
+    EXPECT_EQ(WebPlayerPages(), 2);
+    EXPECT_NE(dynamic_cast<QWebEngineView*>(one.player->View())->page(),
+              dynamic_cast<QWebEngineView*>(two.player->View())->page());
+    QRect seen;
+    EXPECT_TRUE(ShowsSquare(one.panel, SquareAt(0), &seen)) << Show(seen);
+    EXPECT_TRUE(ShowsSquare(two.panel, SquareAt(25), &seen)) << Show(seen);
+  }
+  EXPECT_EQ(WebPlayerPages(), 2);
+  ReleaseWebPlayerPages();
+  EXPECT_EQ(WebPlayerPages(), 0);
+}
+
 // The program loads the web player when it first needs one; a module that
 // cannot be loaded leaves every movie's panel empty, with one warning.
 TEST(WebAnimationPlayer, AWebPlayerThatCannotBeLoadedLeavesTheEmptyPanel) {
