@@ -325,7 +325,6 @@ window.lectorio = (function () {
       return number;
     },
     close: close,
-    opened: function () { return opened; },
     state: function () {
       if (!settings) return {status: "closed"};
       if (failure) return {status: "failed", reason: failure};
@@ -456,7 +455,7 @@ QByteArray ReadStart(const QString& path, qint64 bytes) {
 }
 
 // What every movie's Ruffle is told alike; the rest comes with the movie
-// (MovieConfig).
+// (StartPage).
 QJsonObject PageConfig() {
   return QJsonObject{
       {QStringLiteral("polyfills"), false},
@@ -568,10 +567,13 @@ PageSlot* TakeSlot(Runtime& rt, const QString& ruffle) {
 }
 
 // Takes a page back from a player: emptied and silent, it waits for the next
-// movie, unless it is broken or enough wait already.
-void GiveBack(PageSlot* slot) {
+// movie, unless it is broken (or the player found it so) or enough wait
+// already.
+void GiveBack(PageSlot* slot, bool broken) {
+  // (the program may have closed its pages already, as it quits)
   if (!gRuntime || !gRuntime->pageSlots.contains(slot)) return;
   slot->lent = false;
+  if (broken) slot->broken = true;
   if (slot->broken || gQuitting) {
     DropSlot(slot, gQuitting);
     return;
@@ -755,10 +757,7 @@ void WebAnimationPlayer::Release(bool destroying) {
     if (gRuntime) gRuntime->retired.append(QPointer<QWidget>(d.view.data()));
   }
   d.view = nullptr;
-  if (d.slot) {
-    if (d.pageFailed || stuck) d.slot->broken = true;
-    GiveBack(d.slot);
-  }
+  if (d.slot) GiveBack(d.slot, d.pageFailed || stuck);
   d.slot = nullptr;
   d.page = nullptr;
   d.fill = nullptr;

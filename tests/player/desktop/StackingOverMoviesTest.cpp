@@ -1,9 +1,10 @@
 // What the lesson window draws above a movie is seen above it on an X
 // display: the drag task's two markers over a Flash resource that plays
 // before the press, and over the task's own movie during the drag; the
-// highlight frame over a movie. Movies are played by Ruffle in web views and
-// every picture is the X server's, as the learner's screen shows it (a web
-// view is composed by the window system, not drawn by a widget grab).
+// highlight frame and a failure message over a movie. Movies are played by
+// Ruffle in web views and every picture is the X server's, as the learner's
+// screen shows it (a web view is composed by the window system, not drawn
+// by a widget grab).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -179,6 +180,18 @@ TEST_F(StackingOverMovies, TheHighlightFrameShowsAboveAMovie) {
     EXPECT_TRUE(Near(screen.pixelColor(p), red)) << p.x() << "," << p.y() << ": " << Show(screen.pixelColor(p));
   // and the movie goes on beside them
   EXPECT_TRUE(Near(screen.pixelColor(kMovie.x() + 4, kMovie.bottom() - 4), Qt::white));
+}
+
+TEST_F(StackingOverMovies, AFailureMessageShowsAboveAMovie) {
+  Open();
+  // the red panel across the scene (left 50, top 250, 700 wide), tinting
+  // the movie it lies over
+  viewer_->ShowMessagePanel(QStringLiteral("Se han excedido los intentos disponibles para completar la tarea"));
+  QTest::qWait(300);
+  const QImage screen = Screen();
+  const QPoint below(kMovie.center().x(), 250 + 46);  // under its text, over the movie
+  const QColor seen = screen.pixelColor(below);
+  EXPECT_TRUE(seen.red() > 180 && seen.green() < 90) << Show(seen);
 }
 
 }  // namespace
