@@ -250,9 +250,8 @@ int main(int argc, char** argv) {
     if (movie) memory.push_back(FamilyPssMb(self));
   }
   const int processes = ChildProcesses(self);
-  // the lesson closes, as the program closes it
+  // the lesson closes (the page stays for the next lesson's movies)
   viewer.hide();
-  platform::ReleaseMoviePlayback();
   RunIdle(500);
   const double after = FamilyPssMb(self);
 

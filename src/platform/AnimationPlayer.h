@@ -86,17 +86,11 @@ bool PrepareAnimationRuntime();
 // PrepareAnimationRuntime, the offscreen platform, no Ruffle).
 void PrepareMoviePlayback();
 
-// Lets go of the pages kept waiting for movies (a lesson has closed): they
-// hold memory while the catalogue shows, and the next lesson with movies
-// gets one ready again. A page that plays a movie stays with its player.
-void ReleaseMoviePlayback();
-
 namespace detail {
 // What the web player's module offers the program.
 struct WebPlayerEntries {
   AnimationPlayer* (*make)(QWidget* panel);
   void (*prepare)();
-  void (*release)();
 };
 // The player PrepareAnimationRuntime installs as the default.
 void SetRuntimeAnimationPlayerFactory(AnimationPlayerFactory factory);

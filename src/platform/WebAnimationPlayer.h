@@ -112,7 +112,8 @@ QString RuffleFolder();
 // compiled and ready (PrepareMoviePlayback).
 void PrepareWebPlayer();
 
-// Closes the pages that wait for a movie (ReleaseMoviePlayback).
+// Closes the pages that wait for a movie (tests start from none; the program
+// keeps its pages to its end, Ruffle compiled once).
 void ReleaseWebPlayerPages();
 
 // The pages the program keeps, lent to players or waiting for one.

@@ -79,11 +79,6 @@ void PrepareMoviePlayback() {
   if (const detail::WebPlayerEntries* entries = LoadModule()) entries->prepare();
 }
 
-void ReleaseMoviePlayback() {
-  // nothing to let go of when the module was never loaded
-  if (gEntries) gEntries->release();
-}
-
 bool PrepareAnimationRuntime() {
   if (gPrepared) return true;
   gPrepared = true;

@@ -12,8 +12,7 @@ namespace {
 
 lectorio::platform::AnimationPlayer* Make(QWidget* panel) { return lectorio::platform::MakeWebOrEmptyPlayer(panel).release(); }
 
-const lectorio::platform::detail::WebPlayerEntries kEntries{&Make, &lectorio::platform::PrepareWebPlayer,
-                                                             &lectorio::platform::ReleaseWebPlayerPages};
+const lectorio::platform::detail::WebPlayerEntries kEntries{&Make, &lectorio::platform::PrepareWebPlayer};
 
 }  // namespace
 

@@ -1037,10 +1037,6 @@ catalogue::LessonViewOutcome PlayerLessonViewer::ViewLesson(TLeccion& lesson, in
     viewingId = StartLesson(client, course->BaseUrl, client.LearnerId, lessonId, moduleId).viewingId;
   }
   viewer->PrepareWindow();
-  // the pages kept for the lesson's movies go once its window has gone
-  struct LetGoOfMovies {
-    ~LetGoOfMovies() { platform::ReleaseMoviePlayback(); }
-  } letGoOfMovies;
   platform::StageWindow window(viewer);
   window.setWindowFlag(Qt::WindowStaysOnTopHint);
   window.setWindowTitle(viewer->windowTitle());

@@ -118,7 +118,8 @@ TEST_P(Programs, TheCourseWalkEndsWithZeroAndAQuietErrorOutput) {
   // yellow tint, the end box's red cross
   const auto blue = [](QColor c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; };
   const auto red = [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
-  const auto yellowish = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < c.red() - 50; };
+  // (a yellow tint over the movie's grey grid, or over its orange cell)
+  const auto yellowish = [](QColor c) { return c.red() > 200 && c.blue() < c.red() - 50; };
   for (const char* picture : {"leccion4-escena03.png", "leccion4-escena03-paso2.png", "leccion4-escena03-paso4.png"}) {
     SCOPED_TRACE(picture);
     const QImage scene(QString::fromStdString((shots / picture).string()));
@@ -130,8 +131,8 @@ TEST_P(Programs, TheCourseWalkEndsWithZeroAndAQuietErrorOutput) {
     EXPECT_TRUE(stroke(580, 306, red)) << "end cross";
     EXPECT_TRUE(yellowish(scene.pixelColor(158, 208))) << "start fill";
     if (GetParam() == Display::VirtualX) {
-      // and the movie is beneath them: its grey grid around the boxes
-      const QColor beside = scene.pixelColor(130, 230);
+      // and the movie is beneath them: its grey grid, away from the cell's path
+      const QColor beside = scene.pixelColor(620, 140);
       EXPECT_TRUE(beside.lightness() > 180 && beside.lightness() < 250) << beside.name().toStdString();
     }
   }

@@ -636,7 +636,7 @@ TEST(WebAnimationPlayer, OnePageServesOneMovieAfterAnother) {
     EXPECT_EQ(stage.player->CurrentFrame(), frame + 20);
   }
   ReleaseWebPlayerPages();
-  EXPECT_EQ(WebPlayerPages(), 0) << "a page that waits goes when the lesson closes";
+  EXPECT_EQ(WebPlayerPages(), 0);
 }
 
 // Two movies at once (a scene's Flash resource and the drag task's movie)

@@ -46,11 +46,11 @@ constexpr int kOpacity = 40;
 
 QColor Of(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-// The colour a fill at kOpacity percent gives over the movie's white stage.
-QColor TintOverWhite(TColor fill) {
+// The colour a fill at kOpacity percent gives over a colour of the movie.
+QColor TintOver(TColor fill, QColor under) {
   const QColor f = Of(fill);
-  const auto mix = [](int c) { return (c * kOpacity + 255 * (100 - kOpacity)) / 100; };
-  return QColor(mix(f.red()), mix(f.green()), mix(f.blue()));
+  const auto mix = [](int c, int u) { return (c * kOpacity + u * (100 - kOpacity)) / 100; };
+  return QColor(mix(f.red(), under.red()), mix(f.green(), under.green()), mix(f.blue(), under.blue()));
 }
 
 bool Near(QColor a, QColor b, int tolerance = 24) {
@@ -130,9 +130,11 @@ class StackingOverMovies : public ::testing::Test, public LessonBuilding {
     for (int x = cx - 2; x <= cx + 2; ++x)
       if (Near(screen.pixelColor(x, box.Top + 6), Of(line))) onLine = screen.pixelColor(x, box.Top + 6);
     EXPECT_TRUE(Near(onLine, Of(line))) << which << " box's line: " << Show(onLine) << " instead of " << Show(Of(line));
+    // (over the movie's white stage, or its blue square passing beneath)
     const QColor inside = screen.pixelColor(box.Left + 8, box.Top + 8);
-    EXPECT_TRUE(Near(inside, TintOverWhite(fill)))
-        << which << " box's fill: " << Show(inside) << " instead of " << Show(TintOverWhite(fill));
+    const QColor overWhite = TintOver(fill, Qt::white), overBlue = TintOver(fill, QColor(0, 0, 255));
+    EXPECT_TRUE(Near(inside, overWhite) || Near(inside, overBlue))
+        << which << " box's fill: " << Show(inside) << " instead of " << Show(overWhite) << " or " << Show(overBlue);
   }
 
   TfrmLessonViewer* viewer_ = nullptr;
