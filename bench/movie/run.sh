@@ -21,4 +21,11 @@ fi
 export QT_QPA_PLATFORM=xcb
 without="$(NO_MOVIE=1 "$BUILD_DIR/bench/bench_movie" "$VIDEO" 2>/dev/null | grep '^memory:' || true)"
 echo "without movies: ${without#memory: }"
-"$BUILD_DIR/bench/bench_movie" "$VIDEO" 2>/dev/null
+with="$("$BUILD_DIR/bench/bench_movie" "$VIDEO" 2>/dev/null)"
+# what the movies cost: the median while one shows over the same lesson's
+# while a picture shows in its place
+showing() { sed -n 's/.*, \([0-9]*\) MB while a [a-z]* shows.*/\1/p'; }
+a="$(echo "$with" | grep '^memory:' | showing)" b="$(echo "$without" | showing)"
+echo "$with" | grep -v '^ratio'
+[ -n "$a" ] && [ -n "$b" ] && echo "the lesson's movies cost $((a - b)) MB while one shows ($a MB against $b MB)"
+echo "$with" | grep '^ratio'
