@@ -895,13 +895,8 @@ void WebAnimationPlayer::StartPage() {
                      impl_->pageFailed = true;
                      FallBack(QStringLiteral("the page's process ended"), false);
                    });
-  if (d.slot->loaded) {
-    Open();
-  } else {
-    QObject::connect(page, &QWebEnginePage::loadFinished, d.context.get(), [this](bool ok) {
-      if (ok) Open();
-    });
-  }
+  // the movie goes in at the first poll once the page has loaded: after the
+  // view is shown at its size, so that Ruffle starts at that size
   view->show();
   d.loadStartedAt = Now();
   d.poll = new QTimer(d.context.get());
@@ -923,7 +918,10 @@ void WebAnimationPlayer::Poll() {
   if (d.state == State::Loading && now - d.loadStartedAt > gLoadTimeout)
     FallBack(QStringLiteral("Ruffle did not start the movie in time"), true);
   // nothing of this movie to ask before it is in the page
-  if (!d.opened) return;
+  if (!d.opened) {
+    if (d.slot && d.slot->loaded) Open();
+    return;
+  }
   if (d.pollPending) {
     if (d.state == State::Running && now - d.pollSentAt > gAnswerTimeout)
       FallBack(QStringLiteral("the page does not answer"), true);
