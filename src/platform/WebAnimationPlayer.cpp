@@ -535,9 +535,15 @@ PageSlot* MakeSlot(Runtime& rt, const QString& ruffle) {
   page->setAudioMuted(true);
   PageSlot* s = slot.release();
   s->page = page;
-  QObject::connect(page, &QWebEnginePage::loadFinished, s->context.get(), [s](bool ok) {
-    s->loaded = ok;
-    if (!ok) s->broken = true;
+  // (a navigation the page refuses ends as a failed load too: only the
+  // page's own load counts)
+  QObject::connect(page, &QWebEnginePage::loadingChanged, s->context.get(), [s](const QWebEngineLoadingInfo& info) {
+    if (info.url() != PageHome(*s)) return;
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) s->loaded = true;
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+      s->loaded = false;
+      s->broken = true;
+    }
   });
   QObject::connect(page, &QWebEnginePage::renderProcessTerminated, s->context.get(),
                    [s](QWebEnginePage::RenderProcessTerminationStatus, int) {
@@ -656,7 +662,6 @@ struct WebAnimationPlayer::Impl {
   FillParent* fill = nullptr;     // keeps the view aside until the movie is drawn
   bool placed = false;            // the view is over the panel
   QString openScript;             // what puts it there
-  bool pageFailed = false;        // the page cannot be lent again
   std::unique_ptr<EmptyAnimationPlayer> fallback;
   State state = State::NoMovie;
   QString reason;
@@ -757,13 +762,12 @@ void WebAnimationPlayer::Release(bool destroying) {
     if (gRuntime) gRuntime->retired.append(QPointer<QWidget>(d.view.data()));
   }
   d.view = nullptr;
-  if (d.slot) GiveBack(d.slot, d.pageFailed || stuck);
+  if (d.slot) GiveBack(d.slot, stuck);
   d.slot = nullptr;
   d.page = nullptr;
   d.fill = nullptr;
   d.placed = false;
   d.opened = false;
-  d.pageFailed = false;
   if (!d.folder.isEmpty()) QDir(d.folder).removeRecursively();
   d.folder.clear();
   if (!d.movieFolder.isEmpty() && gRuntime) gRuntime->guard.Forget(d.movieFolder);
@@ -881,18 +885,15 @@ void WebAnimationPlayer::StartPage() {
   d.fill = new FillParent(view, view);
   d.view = view;
   d.page = page;
+  // a page that fails is marked broken by its slot first (its handlers came
+  // first), and is closed when the fall-back lets go of it
   const QUrl home = PageHome(*d.slot);
-  // (a navigation the page refuses ends as a failed load too: only the
-  // page's own load counts)
   QObject::connect(page, &QWebEnginePage::loadingChanged, d.context.get(), [this, home](const QWebEngineLoadingInfo& info) {
-    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.url() == home) {
-      impl_->pageFailed = true;
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.url() == home)
       FallBack(QStringLiteral("the page did not load"), false);
-    }
   });
   QObject::connect(page, &QWebEnginePage::renderProcessTerminated, d.context.get(),
                    [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
-                     impl_->pageFailed = true;
                      FallBack(QStringLiteral("the page's process ended"), false);
                    });
   // the movie goes in at the first poll once the page has loaded: after the
