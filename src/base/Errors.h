@@ -2,6 +2,7 @@
 // The exceptions of the readers and operations. Each carries the message the
 // user sees (Spanish, as the system's own texts are) and, beside it, the reason
 // for tools and logs: which file, which field, which offset.
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -52,5 +53,12 @@ class PictureError : public LectorioError {
   static constexpr const char* kMessage = "La imagen no es válida.";
   explicit PictureError(std::string detail) : LectorioError(kMessage, std::move(detail)) {}
 };
+
+// What a caught exception says for a log: a LectorioError's message with its
+// detail (file, field, offset where it knows them), else what() of any other.
+inline std::string DescribeError(const std::exception& error) {
+  if (const auto* ours = dynamic_cast<const LectorioError*>(&error)) return ours->Describe();
+  return error.what();
+}
 
 }  // namespace lectorio
