@@ -17,8 +17,10 @@
 #include "base/Settings.h"
 #include "base/Text1252.h"
 #include "catalogue/ResampleBilinear.h"
+#include "platform/ErrorLog.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
+#include "platform/StoredText.h"
 #include "server/HttpClient.h"
 #include "server/ProxySettings.h"
 #include "server/ServerCommands.h"
@@ -27,8 +29,8 @@ namespace lectorio::catalogue {
 
 namespace {
 
-QString FromStored(const std::string& stored) { return QString::fromStdString(Win1252ToUtf8(stored)); }
-std::string ToStored(const QString& text) { return Utf8ToWin1252(text.toStdString()); }
+using platform::FromStored;
+using platform::ToStored;
 
 // The course's login picture as the background: as it is at the window's
 // size, else scaled to it. Empty when there is none or it cannot be decoded.
@@ -36,7 +38,8 @@ QImage CoursePictureBackground(const Picture& picture) {
   if (picture.Empty()) return {};
   try {
     return FittedBackground(picture, TfrmLectoriologin::kClientWidth, TfrmLectoriologin::kClientHeight);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    platform::LogCaught("fitting the login picture", e);
     return {};
   }
 }
@@ -322,8 +325,13 @@ void TfrmLectoriologin::MessageLogin() {
       platform::ShowErrorBox(login.errorMessage.empty() ? QString::fromUtf8(kLoginConnectionMessage)
                                                         : FromStored(login.errorMessage));
     }
-  } catch (...) {
+  } catch (const std::exception& e) {
     // whatever went wrong on the way to the server is no wrong password
+    platform::LogCaught("signing in", e);
+    fAccepted = false;
+    platform::ShowErrorBox(QString::fromUtf8(kLoginConnectionMessage));
+  } catch (...) {
+    platform::LogCaughtUnknown("signing in");
     fAccepted = false;
     platform::ShowErrorBox(QString::fromUtf8(kLoginConnectionMessage));
   }
@@ -350,9 +358,16 @@ void TfrmLectoriologin::FormLoginCheck(bool& messageShown, bool& serverFailed) {
       messageShown = serverFailed = true;
     }
   } catch (const HttpError& e) {
+    platform::LogCaught("signing in to the course server", e);
     platform::ShowErrorBox(QString::fromUtf8(e.IsHostNotFound() ? kLoginConnectionMessage : kLoginNotVerifiedMessage));
     messageShown = serverFailed = true;
+  } catch (const std::exception& e) {
+    platform::LogCaught("signing in to the course server", e);
+    fAccepted = false;
+    platform::ShowErrorBox(QString::fromUtf8(kLoginConnectionMessage));
+    messageShown = serverFailed = true;
   } catch (...) {
+    platform::LogCaughtUnknown("signing in to the course server");
     fAccepted = false;
     platform::ShowErrorBox(QString::fromUtf8(kLoginConnectionMessage));
     messageShown = serverFailed = true;

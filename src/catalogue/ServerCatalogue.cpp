@@ -4,12 +4,14 @@
 #include <algorithm>
 
 #include "base/Text1252.h"
+#include "platform/ErrorLog.h"
+#include "platform/StoredText.h"
 
 namespace lectorio::catalogue {
 
 namespace {
 
-QString FromStored(const std::string& stored) { return QString::fromStdString(Win1252ToUtf8(stored)); }
+using platform::FromStored;
 
 // Blanks and control characters off both ends.
 QString Trimmed(QString text) {
@@ -41,8 +43,9 @@ void ApplyLessonStates(CatalogueTree& tree, MemTable& lessonStates) {
   try {
     lessonStates.AddIndex("M", "MODULO_UUID;ARCHIVO");
     lessonStates.SetIndexName("M");
-  } catch (const LectorioError&) {
+  } catch (const LectorioError& e) {
     // a table without those fields: its order does not matter to what follows
+    platform::LogCaught("ordering the lesson states", e);
   }
   for (CatalogueNode* node : tree.AllNodes()) {
     auto* lesson = node->ObjectAs<TLeccion>();

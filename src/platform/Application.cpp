@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QWidget>
 
+#include "platform/ErrorLog.h"
 #include "platform/MessageBoxes.h"
 #include "platform/X11Screen.h"
 
@@ -29,13 +30,15 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   }
 }
 
-void Application::ReportException(std::exception_ptr error) {
+void Application::ReportException(std::exception_ptr error, std::string_view where) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
+    LogCaught(where, e);
     // the program's own errors carry their message as what()
     ShowErrorBox(std::string(e.what()));
   } catch (...) {
+    LogCaughtUnknown(where);
     ShowErrorBox(std::string("Error desconocido."));
   }
 }

@@ -3,6 +3,7 @@
 // an exception that leaves an event handler is shown in an error box and the
 // program goes on.
 #include <QApplication>
+#include <string_view>
 
 namespace lectorio::platform {
 
@@ -11,8 +12,9 @@ class Application : public QApplication {
   Application(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
   // What the handler does with an exception that reached it (also used by
-  // code that catches on purpose and then reports as the handler would).
-  static void ReportException(std::exception_ptr error);
+  // code that catches on purpose and then reports as the handler would):
+  // the detail goes to the log, under `where`, and the message to a box.
+  static void ReportException(std::exception_ptr error, std::string_view where = "an event handler");
 };
 
 // Brings a top-level window to the front (nothing to do without a window

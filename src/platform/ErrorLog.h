@@ -11,5 +11,7 @@ namespace lectorio::platform {
 void LogCaught(std::string_view where, const std::exception& error);
 // For a catch (...) that cannot name what it caught.
 void LogCaughtUnknown(std::string_view where);
+// For a failure kept as a result rather than thrown: its message and detail.
+void LogFailure(std::string_view where, std::string_view message, std::string_view detail);
 
 }  // namespace lectorio::platform

@@ -17,12 +17,13 @@
 #include "base/Picture.h"
 #include "base/Text1252.h"
 #include "platform/Fonts.h"
+#include "platform/StoredText.h"
 
 namespace lectorio {
 
 namespace {
 
-QString FromStored(std::string_view text) { return QString::fromUtf8(Win1252ToUtf8(text)); }
+using platform::FromStored;
 
 std::function<void(const std::string&)>& LinkOpener() {
   static std::function<void(const std::string&)> opener;

@@ -216,12 +216,15 @@ THttpClient::Result THttpClient::Post(const std::string& url, const Bytes& body)
     }
     cv.notify_all();
   });
+  std::exception_ptr hookFailure;
   if (waitHook_) {
     WaitHook hook = waitHook_;  // the hook may replace itself while it runs
     try {
       hook([&] { return done.load(); });
     } catch (...) {
-      // The hook's own failure must not leave the worker running unjoined.
+      // The hook's own failure must not leave the worker running unjoined:
+      // it goes on to the caller once the worker is done.
+      hookFailure = std::current_exception();
     }
   }
   {
@@ -230,6 +233,7 @@ THttpClient::Result THttpClient::Post(const std::string& url, const Bytes& body)
   }
   worker.join();
   busy_ = false;
+  if (hookFailure) std::rethrow_exception(hookFailure);
   return result;
 }
 

@@ -355,6 +355,28 @@ TEST_F(CourseServer, MalformedBodiesAreAnsweredAndTheServerGoesOn) {
   EXPECT_TRUE(server->Process().Running());
 }
 
+// A request the server cannot carry out (its database lost a table under
+// it) is answered with a failure, and the administrator finds why on the
+// server's standard error.
+TEST_F(CourseServer, AFailureInsideTheServerIsAnsweredAndLoggedWithItsCause) {
+  LoginResult login = LoginAs(client, "maria", "Secreto1");
+  ASSERT_TRUE(login.Accepted()) << login.errorMessage;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "course.db").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE viewings", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  LessonStartResult start = StartLesson(client, server->BaseUrl(), login.learnerId, "L1", "M1");
+  EXPECT_FALSE(start.carried);
+  const Bytes err = test::ReadFileBytes(dir / "server.err");
+  const std::string text(err.begin(), err.end());
+  EXPECT_NE(text.find("VELDARO_LECCION_INI failed: SQL error"), std::string::npos) << text;
+  EXPECT_NE(text.find("viewings"), std::string::npos) << text;
+  EXPECT_TRUE(LoginAs(client, "maria", "Secreto1").Accepted()) << "still serving";
+}
+
 TEST_F(CourseServer, ThroughTinyproxyWithoutAuthentication) {
   test::TinyProxy proxy(dir.Path(), std::nullopt);
   client.UseProxy = true;

@@ -3,7 +3,10 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <iostream>
+#include <mutex>
 
+#include "base/Errors.h"
 #include "base/Text1252.h"
 #include "server/ClientServerMessage.h"
 #include "server/ServerCommands.h"
@@ -11,6 +14,15 @@
 namespace lectorio::courseserver {
 
 namespace {
+
+// A request the server could not answer: the learner's program gets a 500
+// and the administrator a line on the standard error (the journal, under
+// systemd) saying why.
+void LogFailure(const std::string& what, const std::exception& error) {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  std::cerr << "lectorio-course-server: " << what << " failed: " << DescribeError(error) << std::endl;
+}
 
 // Texts of refusals (UTF-8 here, Windows-1252 in the message).
 const char* kBadLogin = "La combinación de Usuario y Contraseña ingresadas es inválida.";
@@ -226,7 +238,8 @@ ServiceAnswer CourseService::HandleCommand(const std::string& command, const Byt
       return Answer(reply);
     }
     return Refuse(kUnknownCommand, 404);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailure("command " + command, e);
     return Refuse(kInternal, 500);
   }
 }
@@ -247,7 +260,8 @@ ServiceAnswer CourseService::HandleFormLogin(const std::string& user, const std:
     std::string name = Out(found->treatment + " " + found->names + " " + found->surnames);
     a.body.assign(name.begin(), name.end());
     return a;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogFailure("form login", e);
     a.status = 500;
     a.body.clear();
     return a;

@@ -3,14 +3,12 @@
 #include <sodium.h>
 
 #include <chrono>
-#include <fstream>
+#include <utility>
 
 #include "base/DateTime.h"
 #include "base/Text1252.h"
 
 namespace lectorio::courseserver {
-
-using nlohmann::json;
 
 namespace {
 
@@ -121,37 +119,6 @@ std::string LoginKey(const std::string& login) {
     }
   }
   return out;
-}
-
-std::string Str(const json& object, const char* key, const std::string& fallback = {}) {
-  if (!object.contains(key) || object[key].is_null()) return fallback;
-  if (!object[key].is_string()) throw StoreError(std::string("\"") + key + "\" must be a text");
-  return object[key].get<std::string>();
-}
-
-std::int32_t Int(const json& object, const char* key, std::int32_t fallback = 0) {
-  if (!object.contains(key) || object[key].is_null()) return fallback;
-  if (!object[key].is_number_integer()) throw StoreError(std::string("\"") + key + "\" must be an integer");
-  return object[key].get<std::int32_t>();
-}
-
-bool Bool(const json& object, const char* key, bool fallback = false) {
-  if (!object.contains(key) || object[key].is_null()) return fallback;
-  if (!object[key].is_boolean()) throw StoreError(std::string("\"") + key + "\" must be true or false");
-  return object[key].get<bool>();
-}
-
-const json& List(const json& object, const char* key) {
-  static const json empty = json::array();
-  if (!object.contains(key)) return empty;
-  if (!object[key].is_array()) throw StoreError(std::string("\"") + key + "\" must be a list");
-  return object[key];
-}
-
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw StoreError("cannot read " + path.string());
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -272,24 +239,9 @@ void CourseStore::Exec(const char* sql) {
   }
 }
 
-void CourseStore::UpsertLearner(const json& l) {
-  if (!l.is_object()) throw StoreError("each learner must be an object");
-  std::string login = Str(l, "user");
-  if (login.empty()) throw StoreError("a learner has no \"user\"");
-  std::string hash = Str(l, "passwordHash"), formHash = Str(l, "formPasswordHash");
-  if (l.contains("password")) {
-    // Passwords arrive in the clear only here and are kept as salted hashes:
-    // one of the password as typed (message login, Windows-1252 bytes as the
-    // client sends them) and one in lower case (the form login lowers it).
-    std::string typed = Utf8ToWin1252(Str(l, "password"));
-    hash = HashPassword(typed);
-    formHash = HashPassword(LowerCase1252(typed));
-  }
-  if (hash.empty()) throw StoreError("learner " + login + " has neither \"password\" nor \"passwordHash\"");
-  if (formHash.empty()) formHash = hash;
-
-  auto existing = FindLearnerByLogin(login);
-  std::string id = Str(l, "id", existing ? existing->id : NewIdentifier());
+void CourseStore::PutLearner(const Learner& l) {
+  auto existing = FindLearnerByLogin(l.login);
+  std::string id = !l.id.empty() ? l.id : existing ? existing->id : NewIdentifier();
   Statement s(db_,
               "INSERT INTO learners(id, login, login_key, password_hash, form_password_hash, treatment, names, "
               "surnames, number) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
@@ -298,95 +250,98 @@ void CourseStore::UpsertLearner(const json& l) {
               "treatment = excluded.treatment, names = excluded.names, surnames = excluded.surnames, "
               "number = excluded.number");
   s.Bind(1, id)
-      .Bind(2, login)
-      .Bind(3, LoginKey(login))
-      .Bind(4, hash)
-      .Bind(5, formHash)
-      .Bind(6, Str(l, "treatment"))
-      .Bind(7, Str(l, "names"))
-      .Bind(8, Str(l, "surnames"))
-      .Bind(9, Int(l, "number"));
+      .Bind(2, l.login)
+      .Bind(3, LoginKey(l.login))
+      .Bind(4, l.passwordHash)
+      .Bind(5, l.formPasswordHash)
+      .Bind(6, l.treatment)
+      .Bind(7, l.names)
+      .Bind(8, l.surnames)
+      .Bind(9, l.number);
   s.Run();
 }
 
-void CourseStore::Seed(const json& seed, const std::filesystem::path& baseDir) {
-  if (!seed.is_object()) throw StoreError("the seed must be a JSON object");
-  Exec("BEGIN");
-  try {
-    for (const auto& l : List(seed, "learners")) UpsertLearner(l);
+void CourseStore::PutLessonState(const std::string& learnerId, const LessonState& state) {
+  Statement st(db_,
+               "INSERT OR REPLACE INTO lesson_states(learner_id, module, lesson, file, state, scene) "
+               "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+  st.Bind(1, learnerId)
+      .Bind(2, state.module)
+      .Bind(3, state.lesson)
+      .Bind(4, state.file)
+      .Bind(5, state.state)
+      .Bind(6, state.scene);
+  st.Run();
+}
 
-    for (const auto& s : List(seed, "lessonStates")) {
-      auto learner = FindLearnerByLogin(Str(s, "user"));
-      if (!learner) throw StoreError("lesson state for an unknown learner: " + Str(s, "user"));
-      Statement st(db_,
-                   "INSERT OR REPLACE INTO lesson_states(learner_id, module, lesson, file, state, scene) "
-                   "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-      st.Bind(1, learner->id)
-          .Bind(2, Str(s, "module"))
-          .Bind(3, Str(s, "lesson"))
-          .Bind(4, Str(s, "file"))
-          .Bind(5, Str(s, "state", "N"))
-          .Bind(6, Int(s, "scene"));
-      st.Run();
-    }
-
-    int position = 0;
-    {
-      Statement count(db_, "SELECT COALESCE(MAX(position), 0) FROM questionnaires");
-      if (count.Step()) position = static_cast<int>(count.Int(0));
-    }
-    for (const auto& q : List(seed, "questionnaires")) {
-      std::string id = Str(q, "id");
-      if (id.empty()) throw StoreError("a questionnaire has no \"id\"");
-      Statement del(db_, "DELETE FROM questionnaires WHERE id = ?1");
-      del.Bind(1, id).Run();
-      Statement ins(db_,
-                    "INSERT INTO questionnaires(id, module, chapter, quota, position) VALUES(?1, ?2, ?3, ?4, ?5)");
-      ins.Bind(1, id).Bind(2, Str(q, "module")).Bind(3, Str(q, "chapter")).Bind(4, Int(q, "quota")).Bind(5, ++position);
-      ins.Run();
-      int qpos = 0;
-      for (const auto& item : List(q, "questions")) {
-        std::string key = Str(item, "key");
-        if (key.empty()) throw StoreError("a question of " + id + " has no \"key\"");
-        std::string kind = Str(item, "kind", "choice");
-        if (kind != "choice" && kind != "click") throw StoreError("question " + key + ": \"kind\" is choice or click");
-        std::vector<std::uint8_t> picture;
-        std::string pictureFile = Str(item, "picture");
-        if (!pictureFile.empty()) picture = ReadFile(baseDir / pictureFile);
-        json area = item.contains("area") ? item["area"] : json::object();
-        Statement qs(db_,
-                     "INSERT INTO questions(questionnaire_id, position, key, text, explanation, points_correct, "
-                     "points_wrong, click, picture, area_left, area_top, area_width, area_height) "
-                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
-        qs.Bind(1, id)
-            .Bind(2, ++qpos)
-            .Bind(3, key)
-            .Bind(4, Str(item, "text"))
-            .Bind(5, Str(item, "explanation"))
-            .Bind(6, Int(item, "pointsIfCorrect"))
-            .Bind(7, Int(item, "pointsIfWrong"))
-            .Bind(8, kind == "click" ? 1 : 0);
-        if (picture.empty())
-          qs.BindNull(9);
-        else
-          qs.BindBlob(9, picture);
-        qs.Bind(10, Int(area, "left")).Bind(11, Int(area, "top")).Bind(12, Int(area, "width")).Bind(13, Int(area, "height"));
-        qs.Run();
-        int apos = 0;
-        for (const auto& a : List(item, "answers")) {
-          Statement as(db_,
-                       "INSERT INTO answers(questionnaire_id, question_key, position, text, correct) "
-                       "VALUES(?1, ?2, ?3, ?4, ?5)");
-          as.Bind(1, id).Bind(2, key).Bind(3, ++apos).Bind(4, Str(a, "text")).Bind(5, Bool(a, "correct") ? 1 : 0);
-          as.Run();
-        }
-      }
-    }
-    Exec("COMMIT");
-  } catch (...) {
-    Exec("ROLLBACK");
-    throw;
+void CourseStore::PutQuestionnaire(const QuestionnaireRow& questionnaire, const std::vector<QuestionRow>& questions,
+                                   const std::vector<AnswerRow>& answers) {
+  int position = 0;
+  {
+    Statement count(db_, "SELECT COALESCE(MAX(position), 0) FROM questionnaires");
+    if (count.Step()) position = static_cast<int>(count.Int(0));
   }
+  const std::string& id = questionnaire.id;
+  Statement del(db_, "DELETE FROM questionnaires WHERE id = ?1");
+  del.Bind(1, id).Run();
+  Statement ins(db_, "INSERT INTO questionnaires(id, module, chapter, quota, position) VALUES(?1, ?2, ?3, ?4, ?5)");
+  ins.Bind(1, id)
+      .Bind(2, questionnaire.module)
+      .Bind(3, questionnaire.chapter)
+      .Bind(4, questionnaire.quota)
+      .Bind(5, position + 1);
+  ins.Run();
+  int qpos = 0;
+  for (const QuestionRow& q : questions) {
+    Statement qs(db_,
+                 "INSERT INTO questions(questionnaire_id, position, key, text, explanation, points_correct, "
+                 "points_wrong, click, picture, area_left, area_top, area_width, area_height) "
+                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    qs.Bind(1, id)
+        .Bind(2, ++qpos)
+        .Bind(3, q.key)
+        .Bind(4, q.text)
+        .Bind(5, q.explanation)
+        .Bind(6, q.pointsIfCorrect)
+        .Bind(7, q.pointsIfWrong)
+        .Bind(8, q.click ? 1 : 0);
+    if (q.picture.empty())
+      qs.BindNull(9);
+    else
+      qs.BindBlob(9, q.picture);
+    qs.Bind(10, q.left).Bind(11, q.top).Bind(12, q.width).Bind(13, q.height);
+    qs.Run();
+  }
+  // answers in their order, numbered within their question
+  std::vector<std::pair<std::string, int>> numbered;
+  for (const AnswerRow& a : answers) {
+    int apos = 0;
+    for (auto& [key, count] : numbered)
+      if (key == a.questionKey) apos = ++count;
+    if (apos == 0) numbered.emplace_back(a.questionKey, apos = 1);
+    Statement as(db_,
+                 "INSERT INTO answers(questionnaire_id, question_key, position, text, correct) "
+                 "VALUES(?1, ?2, ?3, ?4, ?5)");
+    as.Bind(1, id).Bind(2, a.questionKey).Bind(3, apos).Bind(4, a.text).Bind(5, a.correct ? 1 : 0);
+    as.Run();
+  }
+}
+
+CourseStore::Transaction::Transaction(CourseStore& store) : store_(store) { store_.Exec("BEGIN"); }
+
+CourseStore::Transaction::~Transaction() {
+  if (open_) {
+    try {
+      store_.Exec("ROLLBACK");
+    } catch (const StoreError&) {
+      // nothing was begun that could be kept
+    }
+  }
+}
+
+void CourseStore::Transaction::Commit() {
+  store_.Exec("COMMIT");
+  open_ = false;
 }
 
 namespace {

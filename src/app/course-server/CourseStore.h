@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace lectorio::courseserver {
 
 class StoreError : public std::runtime_error {
@@ -87,9 +85,29 @@ class CourseStore {
   CourseStore(const CourseStore&) = delete;
   CourseStore& operator=(const CourseStore&) = delete;
 
-  // Loads a seed document (README: "Seed file"); payload files are relative to
-  // baseDir. Throws StoreError naming what is wrong.
-  void Seed(const nlohmann::json& seed, const std::filesystem::path& baseDir);
+  // Writes done together: all of them or, when the transaction ends without
+  // Commit, none.
+  class Transaction {
+   public:
+    explicit Transaction(CourseStore& store);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit();
+
+   private:
+    CourseStore& store_;
+    bool open_ = true;
+  };
+
+  // A learner, new or replacing the one with the same login (found without
+  // regard to case); an empty id keeps the existing one's or makes one.
+  void PutLearner(const Learner& learner);
+  void PutLessonState(const std::string& learnerId, const LessonState& state);
+  // A questionnaire with its questions and answers, replacing one with the
+  // same id; it goes after those there are.
+  void PutQuestionnaire(const QuestionnaireRow& questionnaire, const std::vector<QuestionRow>& questions,
+                        const std::vector<AnswerRow>& answers);
 
   std::optional<Learner> FindLearnerByLogin(const std::string& login);
   std::optional<Learner> FindLearnerById(const std::string& id);
@@ -118,7 +136,6 @@ class CourseStore {
 
  private:
   void Exec(const char* sql);
-  void UpsertLearner(const nlohmann::json& learner);
 
   sqlite3* db_ = nullptr;
 };

@@ -17,6 +17,7 @@
 
 #include "app/course-server/CourseService.h"
 #include "app/course-server/CourseStore.h"
+#include "app/course-server/SeedImport.h"
 #include "base/Limits.h"
 
 namespace {
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       nlohmann::json seed = nlohmann::json::parse(in);
-      store->Seed(seed, std::filesystem::path(seedPath).parent_path());
+      ImportSeed(*store, seed, std::filesystem::path(seedPath).parent_path());
     }
   } catch (const std::exception& e) {
     std::cerr << "lectorio-course-server: " << e.what() << "\n";
