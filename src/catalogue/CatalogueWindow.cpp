@@ -23,9 +23,11 @@
 #include "catalogue/ResampleBilinear.h"
 #include "document/Lesson.h"
 #include "platform/Application.h"
+#include "platform/ErrorLog.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
+#include "platform/StoredText.h"
 #include "platform/VirtualDisplay.h"
 #include "server/HttpClient.h"
 #include "server/ServerCommands.h"
@@ -38,7 +40,7 @@ namespace {
 
 constexpr int kNodeRole = Qt::UserRole + 1;
 
-QString FromStored(const std::string& stored) { return QString::fromStdString(Win1252ToUtf8(stored)); }
+using platform::FromStored;
 
 }  // namespace
 
@@ -252,6 +254,7 @@ IndexRead ReadIndex(const QString& courseDir, const std::string& password) {
     try {
       read.background = FittedBackground(read.result.Course->CatalogPicture, 800, 600);
     } catch (const LectorioError& e) {
+      platform::LogCaught("fitting the catalogue's picture", e);
       read.backgroundFailure = e.Message();
     }
   }
@@ -292,7 +295,10 @@ void TfrmLectorio::FormCreate() {
   Contenidos->setUpdatesEnabled(false);
   AddItems(nullptr, tree_.TopLevel());
   Contenidos->setUpdatesEnabled(true);
-  if (!result.Ok()) platform::ShowErrorBox(result.Message);
+  if (!result.Ok()) {
+    platform::LogFailure("reading the course index", result.Message, result.Detail);
+    platform::ShowErrorBox(result.Message);
+  }
   if (!CurrentCourse->CatalogPicture.Empty()) SetBackground(read.background, read.backgroundFailure);
   Contenidos->collapseAll();
   if (Contenidos->topLevelItemCount() > 0) Contenidos->scrollToItem(Contenidos->topLevelItem(0));
@@ -461,7 +467,7 @@ bool TfrmLectorio::PlayLesson(CatalogueNode* node) {
     platform::ShowErrorBox("Hay un error en la lección y no se puede mostrar.\r" + e.Message());
     CloseLoading();
     // The failure goes on to the top-level handler too.
-    platform::Application::ReportException(std::current_exception());
+    platform::Application::ReportException(std::current_exception(), "opening a lesson");
     return false;
   }
   // hidden while the lesson plays: no window is left on screen between the
@@ -508,6 +514,8 @@ void TfrmLectorio::PlayQuestionnaire(CatalogueNode* node) {
   if (!drawn.carried || drawn.dataSetCount == 0 || !drawn.questions) {
     if (loading_) loading_->hide();
     CloseLoading();
+    platform::LogFailure("fetching a questionnaire", "El cuestionario no se encuentra disponible.",
+                         Win1252ToUtf8(drawn.errorMessage));
     platform::ShowErrorBox("El cuestionario no se encuentra disponible.\r" + Win1252ToUtf8(drawn.errorMessage));
     platform::BringToFront(window());
     return;
@@ -526,7 +534,7 @@ void TfrmLectorio::PlayQuestionnaire(CatalogueNode* node) {
     // questionnaire is not played, and the failure goes to the top-level
     // handler
     CloseLoading();
-    platform::Application::ReportException(std::current_exception());
+    platform::Application::ReportException(std::current_exception(), "opening a questionnaire");
     return;
   }
   if (loading_) loading_->hide();
