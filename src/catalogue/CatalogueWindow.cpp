@@ -16,7 +16,6 @@
 #include "base/FileNames.h"
 #include "base/Settings.h"
 #include "base/Text1252.h"
-#include "catalogue/LoadingWindow.h"
 #include "catalogue/Pictures.h"
 #include "catalogue/QuestionnaireLesson.h"
 #include "catalogue/ServerCatalogue.h"
@@ -25,6 +24,7 @@
 #include "platform/Application.h"
 #include "platform/ErrorLog.h"
 #include "platform/Fonts.h"
+#include "platform/LoadingWindow.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
 #include "platform/StoredText.h"
@@ -409,7 +409,7 @@ void TfrmLectorio::ContenidosClick() { btVisualizarClick(); }
 
 void TfrmLectorio::ShowLoading() {
   CloseLoading();
-  loading_ = new TfrmLoading(this);
+  loading_ = new platform::TfrmLoading(this);
   loading_->setWindowFlags(Qt::Widget);  // a child of the stage, over the tree
   loading_->move(Contenidos->x() + (Contenidos->width() - loading_->width()) / 2,
                  Contenidos->y() + (Contenidos->height() - loading_->height()) / 2);
@@ -459,7 +459,7 @@ bool TfrmLectorio::PlayLesson(CatalogueNode* node) {
   auto lesson = std::make_unique<document::TLeccion>();
   try {
     lesson->OpenArchive(QFile::encodeName(path).toStdString(), ArchivePassword(), [this](int scene, int count) {
-      if (loading_ && count > 0) SetLoadingProgress(loading_, scene * 100 / count);
+      if (loading_ && count > 0) platform::SetLoadingProgress(loading_, scene * 100 / count);
       QCoreApplication::processEvents();
     });
   } catch (const LectorioError& e) {

@@ -14,13 +14,15 @@
 #include "catalogue/ShellExt.h"
 #include "server/MemTable.h"
 
+namespace lectorio::platform {
+class TfrmLoading;
+}
+
 namespace lectorio::document {
 class TLeccion;
 }
 
 namespace lectorio::catalogue {
-
-class TfrmLoading;
 
 // What the lesson player reports back when its window closes.
 struct LessonViewOutcome {
@@ -100,7 +102,7 @@ class TfrmLectorio : public QWidget {
   void btVisualizarClick();
   // True while an action runs (the loading window may be up).
   bool Busy() const { return busy_; }
-  TfrmLoading* LoadingWindow() const { return loading_; }
+  platform::TfrmLoading* LoadingWindow() const { return loading_; }
 
   int fSavedScreenWidth = 0;
   int fSavedScreenHeight = 0;
@@ -146,7 +148,7 @@ class TfrmLectorio : public QWidget {
   LessonViewer* viewer_;
   TreeImageList images_;
   CatalogueTree tree_;
-  TfrmLoading* loading_ = nullptr;
+  platform::TfrmLoading* loading_ = nullptr;
   bool busy_ = false;
   bool watchingWindow_ = false;
   bool closed_ = false;

@@ -279,35 +279,4 @@ QPixmap ButtonGlyphPicture(ButtonGlyph glyph, int size, qreal dpr) {
   return c.Done();
 }
 
-QPixmap LoadingPicture(qreal dpr) {
-  Canvas c(75, dpr);
-  QPainter& p = c.p;
-  // book
-  p.setPen(QPen(QColor(80, 40, 0), 0.4));
-  p.setBrush(QColor(150, 40, 30));
-  p.drawRoundedRect(QRectF(1.5, 10, 13, 4.5), 0.5, 0.5);
-  p.setBrush(QColor(250, 245, 225));
-  p.drawRect(QRectF(2.3, 10.5, 11.4, 1.5));
-  // hourglass
-  QPainterPath glass;
-  glass.moveTo(5, 1.5);
-  glass.lineTo(11, 1.5);
-  glass.cubicTo(11, 4.5, 8.8, 5, 8.8, 5.8);
-  glass.cubicTo(8.8, 6.6, 11, 7, 11, 9.5);
-  glass.lineTo(5, 9.5);
-  glass.cubicTo(5, 7, 7.2, 6.6, 7.2, 5.8);
-  glass.cubicTo(7.2, 5, 5, 4.5, 5, 1.5);
-  p.setPen(QPen(QColor(40, 60, 110), 0.4));
-  p.setBrush(QColor(220, 235, 255));
-  p.drawPath(glass);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(230, 180, 60));
-  p.drawPolygon(QPolygonF() << QPointF(6.2, 3) << QPointF(9.8, 3) << QPointF(8, 5.2));
-  p.drawPolygon(QPolygonF() << QPointF(8, 7.6) << QPointF(10.2, 9.4) << QPointF(5.8, 9.4));
-  p.setBrush(QColor(120, 80, 40));
-  p.drawRect(QRectF(4.3, 0.8, 7.4, 0.9));
-  p.drawRect(QRectF(4.3, 9.3, 7.4, 0.9));
-  return c.Done();
-}
-
 }  // namespace lectorio::catalogue

@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue's own pictures, drawn as vectors so that they stay crisp at
 // any scale: the 19 pictures of the tree (index = node kind), the glyphs of
-// the two buttons and the picture of the loading window.
+// the two buttons.
 #include <QPixmap>
 
 namespace lectorio::catalogue {
@@ -14,8 +14,5 @@ QPixmap TreePicture(int index, int size = 16, qreal devicePixelRatio = 1.0);
 
 enum class ButtonGlyph { Visualizar, Salir };
 QPixmap ButtonGlyphPicture(ButtonGlyph glyph, int size = 16, qreal devicePixelRatio = 1.0);
-
-// 75 x 75: an hourglass over a book.
-QPixmap LoadingPicture(qreal devicePixelRatio = 1.0);
 
 }  // namespace lectorio::catalogue

@@ -1,6 +1,6 @@
 #include "catalogue/ResampleBilinear.h"
 
-#include "screens/InteractiveForm.h"
+#include "platform/PictureImages.h"
 
 namespace lectorio::catalogue {
 
@@ -54,7 +54,7 @@ QImage FittedBackground(const RgbaImage& pixels, int width, int height) {
 }
 
 QImage FittedBackground(const Picture& picture, int width, int height) {
-  if (picture.Width() == width && picture.Height() == height) return screens::ImageOfPicture(picture);
+  if (picture.Width() == width && picture.Height() == height) return platform::ImageOfPicture(picture);
   return FittedBackground(picture.Decode(), width, height);
 }
 

@@ -64,10 +64,6 @@ QImage DecodePictureFile(const QString& path) {
 
 }  // namespace
 
-QColor ToQColor(TColor colour) {
-  TColor rgb = ColourToRGB(colour);
-  return QColor(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
-}
 
 // ---------------------------------------------------------------------------
 // Drawing.

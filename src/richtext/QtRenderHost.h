@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/PictureImages.h"
 #include "richtext/PageBuffers.h"
 #include "richtext/RenderHost.h"
 
@@ -20,7 +21,7 @@ namespace lectorio {
 
 class QtRenderHost;
 
-QColor ToQColor(TColor colour);
+using platform::ToQColor;
 
 // Drawing on some QPainter; subclasses say where the painter comes from.
 class QtCanvasBase : public TPage {

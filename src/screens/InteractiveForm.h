@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/Rect.h"
+#include "platform/PictureImages.h"
 #include "screens/InteractiveScreen.h"
 
 namespace lectorio::platform {
@@ -151,12 +152,7 @@ class TInteractiveForm : public QWidget {
   bool active_ = false;
 };
 
-// The picture of a stored picture; none when empty or damaged.
-QPixmap PixmapOfPicture(const Picture& picture);
-// The same as an image: a JPEG is decoded straight into a Format_RGB32
-// image, which a pixmap takes over without a copy or a conversion; other
-// formats give Format_RGBA8888. Null when empty; throws PictureError when
-// damaged, and is safe on any thread.
-QImage ImageOfPicture(const Picture& picture);
+using platform::ImageOfPicture;
+using platform::PixmapOfPicture;
 
 }  // namespace lectorio::screens

@@ -10,9 +10,10 @@
 
 #include "base/Errors.h"
 #include "base/Text1252.h"
-#include "catalogue/LoadingWindow.h"
 #include "platform/Fonts.h"
+#include "platform/LoadingWindow.h"
 #include "platform/MessageBoxes.h"
+#include "platform/PictureImages.h"
 #include "screens/InteractiveForm.h"
 
 namespace lectorio::tasks {
@@ -190,7 +191,7 @@ TQuestionPanel::TQuestionPanel(TQuestionsPanel& container, interactivity::TInter
   if (question.QuestionPicture.Width() > 0) {
     picture_ = new QLabel(this);
     picture_->setObjectName(QStringLiteral("QuestionPicture"));
-    const QPixmap pixmap = screens::PixmapOfPicture(question.QuestionPicture);
+    const QPixmap pixmap = platform::PixmapOfPicture(question.QuestionPicture);
     picture_->setPixmap(pixmap);
     picture_->setGeometry(10, y + 5, question.QuestionPicture.Width(), question.QuestionPicture.Height());
     if (question.ClickQuestion) {
@@ -398,16 +399,11 @@ void TQuestionsPanel::StartQuestions() {
   const bool evaluative = questionnaire_.Evaluative;
   // the loading window over the stage while the panels are made
   QWidget* stage = sceneArea_->window();
-  std::unique_ptr<catalogue::TfrmLoading> loading(new catalogue::TfrmLoading(stage));
-  loading->setWindowFlags(Qt::Widget);
-  loading->move((stage->width() - loading->width()) / 2, (stage->height() - loading->height()) / 2);
-  loading->show();
-  loading->raise();
-  catalogue::SetLoadingProgress(loading.get(), 0);
+  std::unique_ptr<platform::TfrmLoading> loading(platform::ShowLoadingOver(stage));
   SetInnerGeometry(inner_->y(), 0);
   const int n = questionnaire_.QuestionCount();
   for (int i = 0; i < n; ++i) {
-    catalogue::SetLoadingProgress(loading.get(), static_cast<int>(std::lround(100.0 * i / n)));
+    platform::SetLoadingProgress(loading.get(), static_cast<int>(std::lround(100.0 * i / n)));
     auto& question = *questionnaire_.QuestionAt(i);
     TQuestionPanel* panel;
     if (evaluative) {

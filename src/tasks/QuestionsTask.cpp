@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "catalogue/LoadingWindow.h"
+#include "platform/LoadingWindow.h"
 #include "platform/MessageBoxes.h"
 #include "server/ServerCommands.h"
 
@@ -62,20 +62,15 @@ void QuestionsTask::Evaluate() {
   evaluating_ = true;
   const std::shared_ptr<bool> alive = alive_;
   QWidget* stage = host_.SceneArea()->window();
-  QPointer<catalogue::TfrmLoading> waiting = new catalogue::TfrmLoading(stage);
-  waiting->setWindowFlags(Qt::Widget);
+  QPointer<platform::TfrmLoading> waiting = platform::ShowLoadingOver(stage);
   waiting->lblMensaje->setText(platform::DisplayText(QString::fromUtf8(kEvaluating)));
-  waiting->move((stage->width() - waiting->width()) / 2, (stage->height() - waiting->height()) / 2);
-  catalogue::SetLoadingProgress(waiting, 0);
-  waiting->show();
-  waiting->raise();
   waiting->repaint();
   if (QPushButton* button = panel_->EvaluateButton()) button->hide();
   totals_ = {};
   const auto& panels = panel_->QuestionPanels();
   const int n = static_cast<int>(panels.size());
   for (int i = 0; i < n; ++i) {
-    catalogue::SetLoadingProgress(waiting, static_cast<int>(std::lround(100.0 * i / n)));
+    platform::SetLoadingProgress(waiting, static_cast<int>(std::lround(100.0 * i / n)));
     TQuestionPanel& p = *panels[static_cast<std::size_t>(i)];
     const interactivity::QuestionGrade grade = interactivity::Grade(p.Question(), p.Response());
     p.ShowGrade(grade);

@@ -13,7 +13,7 @@
 
 #include "base/Text1252.h"
 #include "catalogue/CatalogueWindow.h"
-#include "catalogue/LoadingWindow.h"
+#include "platform/LoadingWindow.h"
 #include "document/Lesson.h"
 #include "interactivity/InteractivityKinds.h"
 #include "platform/MessageBoxes.h"
@@ -400,14 +400,14 @@ TEST_F(CatalogueWindow, AnIndexReadAheadGivesTheSameCatalogue) {
 }
 
 TEST_F(CatalogueWindow, LoadingWindowProgress) {
-  TfrmLoading loading;
+  platform::TfrmLoading loading;
   EXPECT_EQ(loading.size(), QSize(318, 289));
   EXPECT_EQ(loading.lblMensaje->geometry(), QRect(50, 140, 217, 105));
   EXPECT_EQ(loading.prgAvance->geometry(), QRect(50, 253, 217, 21));
   EXPECT_TRUE(loading.prgAvance->isHidden());
-  SetLoadingProgress(&loading, 0);
+  platform::SetLoadingProgress(&loading, 0);
   EXPECT_FALSE(loading.prgAvance->isHidden());
-  SetLoadingProgress(&loading, 40);
+  platform::SetLoadingProgress(&loading, 40);
   EXPECT_EQ(loading.prgAvance->value(), 40);
 }
 

@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <QWidget>
 
-namespace lectorio::catalogue {
+namespace lectorio::platform {
 
 class TfrmLoading : public QWidget {
  public:
@@ -16,8 +16,12 @@ class TfrmLoading : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// The window as a child of `stage`, centred on it, above its other children,
+// its bar showing 0 %.
+TfrmLoading* ShowLoadingOver(QWidget* stage);
+
 // At 0 the bar becomes visible; then it shows the percentage unless it
 // already does.
 void SetLoadingProgress(TfrmLoading* window, int percentage);
 
-}  // namespace lectorio::catalogue
+}  // namespace lectorio::platform
