@@ -478,7 +478,7 @@ bool TfrmLectorio::PlayLesson(CatalogueNode* node) {
   if (loading_) loading_->repaint();
   if (viewer_) {
     if (CurrentCourse && CurrentCourse->ServerTracking) {
-      LessonViewOutcome outcome = viewer_->ViewLesson(*lesson, entry->ResumeScene, false, entry->LessonId, entry->ModuleId);
+      LessonViewOutcome outcome = viewer_->ViewLesson(*lesson, entry->ResumeScene, false, entry->LessonId, entry->ModuleId, true);
       if (outcome.fCompleted) {
         node->NodeKind = node->ImageIndex = node->SelectedIndex = NodeKinds::LessonCompleted;
         entry->ResumeScene = 0;
@@ -489,7 +489,7 @@ bool TfrmLectorio::PlayLesson(CatalogueNode* node) {
       }
       RefreshNodePicture(node);
     } else {
-      viewer_->ViewLesson(*lesson, 0, true, std::string(), std::string());
+      viewer_->ViewLesson(*lesson, 0, true, std::string(), std::string(), true);
     }
   }
   CloseLoading();
@@ -544,7 +544,7 @@ void TfrmLectorio::PlayQuestionnaire(CatalogueNode* node) {
   QEventLoopLocker stayAlive;
   QCoreApplication::postEvent(this, new QEvent(HideRequest));
   // no lesson reports are made for a questionnaire: it stores its own result
-  if (viewer_) viewer_->ViewLesson(*document.lesson, 0, true, std::string(), entry->ModuleId);
+  if (viewer_) viewer_->ViewLesson(*document.lesson, 0, true, std::string(), entry->ModuleId, false);
   document = {};
   QCoreApplication::sendPostedEvents(this, HideRequest);
   CloseLoading();

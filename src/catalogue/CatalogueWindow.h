@@ -34,8 +34,11 @@ struct LessonViewOutcome {
 class LessonViewer {
  public:
   virtual ~LessonViewer() = default;
+  // `reportViewing`: whether a tracked course's server hears of the viewing
+  // (not of a questionnaire, which stores its own result).
   virtual LessonViewOutcome ViewLesson(document::TLeccion& lesson, int startScene, bool showVoiceButton,
-                                       const std::string& lessonId, const std::string& moduleId) = 0;
+                                       const std::string& lessonId, const std::string& moduleId,
+                                       bool reportViewing) = 0;
 };
 
 // A transparent label whose text is drawn a second time, some pixels down and

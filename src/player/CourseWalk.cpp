@@ -17,6 +17,7 @@
 #include "base/Text1252.h"
 #include "document/Interactivity.h"
 #include "platform/Clock.h"
+#include "player/LessonViewer.h"
 
 namespace lectorio::player {
 

@@ -19,9 +19,11 @@
 
 #include "catalogue/CatalogueWindow.h"
 #include "catalogue/LoginWindow.h"
-#include "player/LessonViewer.h"
+#include "player/PlayerLessonViewer.h"
 
 namespace lectorio::player {
+
+class TfrmLessonViewer;
 
 class CourseWalk : public QObject {
  public:

@@ -7,20 +7,38 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "base/Errors.h"
 #include "base/Text1252.h"
 #include "platform/Fonts.h"
-#include "player/LessonViewer.h"
+#include "platform/StoredText.h"
 #include "player/NavigatorPictures.h"
 #include "richtext/QzHtmlLabel2.h"
 
 namespace lectorio::player {
 
 using namespace lectorio::document;
+using platform::FromStored;
 
 namespace {
-QString FromStored(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)); }
 constexpr int kEntryRole = Qt::UserRole + 1;
 }  // namespace
+
+void DrawLessonImage(const TLeccion& lesson, const std::string& id, const std::string& type, TCanvas& canvas,
+                     const lectorio::TRect& rect) {
+  if (type != "img") return;
+  bool ok = false;
+  const int n = QString::fromStdString(id).trimmed().toInt(&ok);
+  if (!ok) throw LectorioError("'" + Win1252ToUtf8(id) + "' no es un valor entero válido.", "an image id is not a number");
+  if (const TLessonImagesItem* item = lesson.Images.FindByNumber(n)) {
+    // the entry's picture at its natural size (an empty one draws nothing)
+    if (!item->Picture.Empty()) canvas.DrawImage(rect.Left, rect.Top, item->Picture.Decode());
+    return;
+  }
+  TFontSpec font;
+  font.Face = "Arial";
+  font.Size = 7;
+  canvas.TextOut(rect.Left, rect.Top, "[Img.Falta]", font, clRed, clNone);
+}
 
 void ConnectLessonPictures(TQzHtmlLabel2& label, const TLeccion& lesson) {
   label.SetOnUserDefinedUpdate([&lesson](aUserDefined&, const std::string& id, const std::string& type, int& width,

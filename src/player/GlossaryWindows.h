@@ -13,6 +13,8 @@
 
 namespace lectorio {
 class TQzHtmlLabel2;
+class TCanvas;
+struct TRect;
 }
 
 namespace lectorio::player {
@@ -52,6 +54,11 @@ class TfrmGlosarioShow : public QDialog {
   QScrollArea* ScrollBox1;
   TQzHtmlLabel2* Contents;
 };
+
+// Draws lesson image n for an "img" user item of a text, or "[Img.Falta]" in
+// red Arial 7 when the lesson has no such image.
+void DrawLessonImage(const document::TLeccion& lesson, const std::string& id, const std::string& type,
+                     TCanvas& canvas, const lectorio::TRect& rect);
 
 // Gives a label the lesson's picture handlers ("img" user items).
 void ConnectLessonPictures(TQzHtmlLabel2& label, const document::TLeccion& lesson);

@@ -7,8 +7,9 @@
 #include "base/Text1252.h"
 #include "platform/AnimationPlayer.h"
 #include "platform/MediaPlayer.h"
+#include "platform/StoredText.h"
 #include "player/Clickable.h"
-#include "player/LessonViewer.h"
+#include "player/SceneStage.h"
 #include "richtext/QtRenderHost.h"
 #include "richtext/QzHtmlLabel2.h"
 #include "screens/InteractiveForm.h"
@@ -17,10 +18,9 @@
 namespace lectorio::player {
 
 using namespace lectorio::document;
+using platform::FromStored;
 
 namespace {
-
-QString FromStored(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)); }
 
 // A picture stretched over its placement.
 class ImageControl : public QWidget {
@@ -120,21 +120,29 @@ const std::map<std::uint8_t, SceneBuilder::Make>& SceneBuilder::Table() {
   return table;
 }
 
-QWidget* SceneBuilder::Build(const TRecursoEscena& p) {
-  if (!p.Resource) return nullptr;
+SceneBuilder::Built SceneBuilder::Build(const TRecursoEscena& p) {
+  if (!p.Resource) return {};
   const auto it = Table().find(p.Resource->ResourceType());
-  if (it == Table().end()) return nullptr;
+  if (it == Table().end()) return {};
+  soundPlayer_ = -1;
   QWidget* control = (this->*(it->second))(p, *p.Resource);
   if (control) control->raise();
-  return control;
+  return {control, soundPlayer_};
+}
+
+int SceneBuilder::AddPlayer(SceneMedia::Kind kind, const QString& file, QWidget* panel, bool noScale) {
+  const MediaFactory& replaced = stage_.ReplacedMedia();
+  if (replaced) return stage_.AddMedia(replaced(kind, file, panel));
+  return stage_.AddMedia(kind == SceneMedia::Animation ? PlatformAnimation(file, panel, noScale)
+                                                       : PlatformMedia(kind, file, panel));
 }
 
 QRect SceneBuilder::BoundsOf(const TRecursoEscena& p) { return QRect(p.Left, p.Top, p.Width, p.Height); }
 
 // Images and screens follow the placement's visibility.
 QWidget* SceneBuilder::Image(const TRecursoEscena& p, TRecurso& r) {
-  if (QWidget* kept = w_.TakeWaiting(p, TfrmLessonViewer::PictureKey(p.Visible))) return kept;  // the last scene's, as it is
-  auto* control = new ImageControl(w_.pictures_.PixmapOf(static_cast<TRecursoImagen&>(r).Picture), w_.pnlCurso);
+  if (QWidget* kept = stage_.TakeWaiting(p, SceneStage::PictureKey(p.Visible))) return kept;  // the last scene's, as it is
+  auto* control = new ImageControl(stage_.Pictures().PixmapOf(static_cast<TRecursoImagen&>(r).Picture), &stage_);
   control->setGeometry(BoundsOf(p));
   control->setVisible(p.Visible);
   return control;
@@ -144,14 +152,14 @@ QWidget* SceneBuilder::Screen(const TRecursoEscena& p, TRecurso& r) {
   // The screen takes its size from its stream; its popups lie on the scene
   // area, so its place is set before it loads.
   auto& resource = static_cast<TRecursoPantalla&>(r);
-  auto* screen = new screens::TInteractiveForm(w_.pnlCurso);
+  auto* screen = new screens::TInteractiveForm(&stage_);
   screen->ScreenName = resource.Name;
   screen->setObjectName(FromStored(resource.Name));
   screen->move(p.Left, p.Top);
   screen->setVisible(p.Visible);
-  TfrmLessonViewer* window = &w_;
-  screen->OnItemClick = [window](screens::TInteractiveForm& s, const std::string& option) {
-    window->ScreenItemClicked(s.ScreenName, option);
+  SceneStage* stage = &stage_;
+  screen->OnItemClick = [stage](screens::TInteractiveForm& s, const std::string& option) {
+    if (stage->OnScreenOption) stage->OnScreenOption(s.ScreenName, option);
   };
   screen->LoadScreen(resource.ContentBytes());
   screen->SetActive(true);
@@ -160,14 +168,13 @@ QWidget* SceneBuilder::Screen(const TRecursoEscena& p, TRecurso& r) {
 
 QWidget* SceneBuilder::Flash(const TRecursoEscena& p, TRecurso& r) {
   auto& flash = static_cast<TRecursoFlash&>(r);
-  auto* control = new QWidget(w_.pnlCurso);
+  auto* control = new QWidget(&stage_);
   control->setGeometry(BoundsOf(p).adjusted(0, 0, -1, -1));
   // a movie that cannot be written leaves its panel empty
-  const QString file = w_.MediaFileOf(flash, flash.FileName);
+  const QString file = stage_.MediaFileOf(flash, flash.FileName);
   if (!file.isEmpty()) {
     const bool noScale = flash.OriginalWidth != p.Width || flash.OriginalHeight != p.Height;
-    w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Animation, file, control)
-                                                 : PlatformAnimation(file, control, noScale));
+    AddPlayer(SceneMedia::Animation, file, control, noScale);
   }
   control->show();
   return control;
@@ -175,25 +182,23 @@ QWidget* SceneBuilder::Flash(const TRecursoEscena& p, TRecurso& r) {
 
 QWidget* SceneBuilder::Video(const TRecursoEscena& p, TRecurso& r) {
   auto& video = static_cast<TRecursoVideo&>(r);
-  auto* control = new QWidget(w_.pnlCurso);
+  auto* control = new QWidget(&stage_);
   control->setAutoFillBackground(true);
   QPalette black = control->palette();
   black.setColor(QPalette::Window, Qt::black);
   control->setPalette(black);
   // a video that cannot be written stays a black panel
-  const QString file = w_.MediaFileOf(video, video.FileName);
-  if (!file.isEmpty())
-    w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Video, file, control)
-                                                 : PlatformMedia(SceneMedia::Video, file, control));
+  const QString file = stage_.MediaFileOf(video, video.FileName);
+  if (!file.isEmpty()) AddPlayer(SceneMedia::Video, file, control);
   control->setGeometry(BoundsOf(p));
   control->show();
   return control;
 }
 
 // Texts show when the scene starts.
-QWidget* SceneBuilder::MakeTextPanel(TfrmLessonViewer& window, const TRecursoEscena& p, const TRecursoVisualTexto& text,
+QWidget* SceneBuilder::MakeTextPanel(SceneStage& stage, const TRecursoEscena& p, const TRecursoVisualTexto& text,
                                      const QString& markup) {
-  auto* panel = new screens::TEZTexturePanel(window.pnlCurso);
+  auto* panel = new screens::TEZTexturePanel(&stage);
   panel->hide();
   panel->AlphaBlendColor = ToQColor(text.BackColor);
   panel->AlphaBlend = screens::AlphaOfOpacity(text.Opacity);
@@ -205,41 +210,35 @@ QWidget* SceneBuilder::MakeTextPanel(TfrmLessonViewer& window, const TRecursoEsc
   label->SetBorderWidth(text.BorderWidth);
   label->SetBorderColor(text.BorderColor);
   label->SetHtml(Utf8ToWin1252(markup.toStdString()));
-  window.ConnectLessonLabel(*label);
+  stage.ConnectLessonLabel(*label);
   panel->setGeometry(BoundsOf(p));
   return panel;
 }
 
 QWidget* SceneBuilder::Text(const TRecursoEscena& p, TRecurso& r) {
   auto& text = static_cast<TRecursoVisualTexto&>(r);
-  const QString markup = w_.ExpandPlaceholders(FromStored(text.Text));
+  const QString markup = stage_.ExpandPlaceholders(FromStored(text.Text));
   // made ahead while the last scene ran, or now
-  QWidget* panel = w_.TakeWaiting(p, markup);
-  if (!panel) panel = MakeTextPanel(w_, p, text, markup);
+  QWidget* panel = stage_.TakeWaiting(p, markup);
+  if (!panel) panel = MakeTextPanel(stage_, p, text, markup);
   if (r.ResourceType() != ResourceTypes::TextoSonido) return panel;
   auto& spoken = static_cast<TRecursoTextoSonido&>(r);
   if (spoken.Sound.Size() == 0) return panel;
   // a sound that cannot be written leaves the text silent
-  const QString file = w_.MediaFileOf(spoken.Sound.Data(), QStringLiteral(".MP3"));
+  const QString file = stage_.MediaFileOf(spoken.Sound.Data(), QStringLiteral(".MP3"));
   if (file.isEmpty()) return panel;
-  w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Sound, file, nullptr)
-                                               : PlatformMedia(SceneMedia::Sound, file, nullptr));
+  AddPlayer(SceneMedia::Sound, file, nullptr);
   return panel;
 }
 
 QWidget* SceneBuilder::Sound(const TRecursoEscena& p, TRecurso& r) {
   auto& sound = static_cast<TRecursoSonido&>(r);
-  const QString file = w_.MediaFileOf(sound, sound.FileName);
-  // a sound resource has no control of its own; its player is the last one
-  // added (none for a sound that cannot be written: it stays silent)
-  int player = -1;
-  if (!file.isEmpty()) {
-    w_.fMediaControls.push_back(w_.mediaFactory_ ? w_.mediaFactory_(SceneMedia::Sound, file, nullptr)
-                                                 : PlatformMedia(SceneMedia::Sound, file, nullptr));
-    player = static_cast<int>(w_.fMediaControls.size() - 1);
-  }
-  auto* control = new QWidget(w_.pnlCurso);
-  control->setProperty("soundPlayer", player);
+  const QString file = stage_.MediaFileOf(sound, sound.FileName);
+  // a sound resource has no control of its own, only a hidden mark of its
+  // place; its player is the one the voice switch plays and stops (none for
+  // a sound that cannot be written: it stays silent)
+  if (!file.isEmpty()) soundPlayer_ = AddPlayer(SceneMedia::Sound, file, nullptr);
+  auto* control = new QWidget(&stage_);
   control->setGeometry(p.Left, p.Top, 0, 0);
   control->hide();
   return control;
@@ -247,7 +246,7 @@ QWidget* SceneBuilder::Sound(const TRecursoEscena& p, TRecurso& r) {
 
 QWidget* SceneBuilder::Hint(const TRecursoEscena& p, TRecurso& r) {
   auto& hint = static_cast<TRecursoCuadroHint&>(r);
-  auto* control = new HintBox(ToQColor(hint.LineColor), w_.pnlCurso);
+  auto* control = new HintBox(ToQColor(hint.LineColor), &stage_);
   control->setToolTip(FromStored(hint.HintText));
   control->setGeometry(BoundsOf(p));
   control->show();
@@ -257,8 +256,12 @@ QWidget* SceneBuilder::Hint(const TRecursoEscena& p, TRecurso& r) {
 QWidget* SceneBuilder::Flow(const TRecursoEscena& p, TRecurso& r) {
   const int target = static_cast<TRecursoCuadroFlujo&>(r).TargetSceneIndex;
   // a transparent area that leads to another scene
-  TfrmLessonViewer* window = &w_;
-  auto* control = new Clickable<QWidget>([window, target] { window->FlowBoxClick(target); }, w_.pnlCurso);
+  SceneStage* stage = &stage_;
+  auto* control = new Clickable<QWidget>(
+      [stage, target] {
+        if (stage->OnFlowBox) stage->OnFlowBox(target);
+      },
+      &stage_);
   control->setCursor(Qt::PointingHandCursor);
   control->setGeometry(BoundsOf(p));
   control->show();

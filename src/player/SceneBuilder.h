@@ -10,23 +10,28 @@
 
 #include "base/Picture.h"
 #include "document/Lesson.h"
+#include "player/SceneMedia.h"
 
 namespace lectorio::player {
 
-class TfrmLessonViewer;
+class SceneStage;
 
 class SceneBuilder {
  public:
-  explicit SceneBuilder(TfrmLessonViewer& window) : w_(window) {}
-  // The control of a placement, on the window's scene area, raised; its
-  // players go to the window's list. Null for a resource without one.
-  QWidget* Build(const document::TRecursoEscena& placement);
+  explicit SceneBuilder(SceneStage& stage) : stage_(stage) {}
+  // What the build of a placement made: its control on the scene area,
+  // raised (null for a resource without one), and for a sound resource the
+  // index of its player among the stage's (-1 for none).
+  struct Built {
+    QWidget* control = nullptr;
+    int soundPlayer = -1;
+  };
+  Built Build(const document::TRecursoEscena& placement);
   // Where a placement puts its control on the scene area.
   static QRect BoundsOf(const document::TRecursoEscena& placement);
   // A text placement's see-through panel with its label showing `markup`
-  // (the text with its placeholders filled in), on the window's scene area,
-  // hidden.
-  static QWidget* MakeTextPanel(TfrmLessonViewer& window, const document::TRecursoEscena& placement,
+  // (the text with its placeholders filled in), on the scene area, hidden.
+  static QWidget* MakeTextPanel(SceneStage& stage, const document::TRecursoEscena& placement,
                                 const document::TRecursoVisualTexto& text, const QString& markup);
 
  private:
@@ -41,8 +46,12 @@ class SceneBuilder {
   QWidget* Sound(const document::TRecursoEscena& p, document::TRecurso& r);
   QWidget* Hint(const document::TRecursoEscena& p, document::TRecurso& r);
   QWidget* Flow(const document::TRecursoEscena& p, document::TRecurso& r);
+  // A player of the scene on `file`: the stage's replacement when it has
+  // one, else the platform's. Its index among the stage's players.
+  int AddPlayer(SceneMedia::Kind kind, const QString& file, QWidget* panel, bool noScale = false);
 
-  TfrmLessonViewer& w_;
+  SceneStage& stage_;
+  int soundPlayer_ = -1;
 };
 
 }  // namespace lectorio::player

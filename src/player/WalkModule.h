@@ -10,7 +10,7 @@
 
 #include "catalogue/CatalogueWindow.h"
 #include "catalogue/LoginWindow.h"
-#include "player/LessonViewer.h"
+#include "player/PlayerLessonViewer.h"
 
 namespace lectorio::player {
 

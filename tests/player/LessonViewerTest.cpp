@@ -478,7 +478,7 @@ TEST_F(LessonWindow, TheNextScenesMediaFilesAreWrittenAheadAndNeverLeftBehind) {
 }
 
 TEST_F(LessonWindow, ALargeMediaFileIsWrittenByItsBuildNotAhead) {
-  const qint64 size = static_cast<qint64>(TfrmLessonViewer::kMediaAheadBytes) + 1;
+  const qint64 size = static_cast<qint64>(SceneStage::kMediaAheadBytes) + 1;
   auto& clip = AddResource<TRecursoVideo>();
   clip.FileName = "large.mp4";
   clip.Content.Write(Bytes(static_cast<std::size_t>(size), 7));

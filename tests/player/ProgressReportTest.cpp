@@ -1,7 +1,8 @@
 // The reports of a tracked course's viewings, made by the player around the
 // lesson window and stored by the stand-in course server: the scene range,
-// completion, nothing for an evaluative questionnaire, and a session that
-// has expired by the time the lesson ends.
+// completion, nothing for a viewing the catalogue does not report (an
+// evaluative questionnaire), and a session that has expired by the time the
+// lesson ends.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -14,6 +15,7 @@
 #include "interactivity/QuestionKinds.h"
 #include "platform/MessageBoxes.h"
 #include "player/LessonViewer.h"
+#include "player/PlayerLessonViewer.h"
 #include "screens/ScreenContentCodecImpl.h"
 #include "server/HttpClient.h"
 #include "server/ServerCommands.h"
@@ -50,7 +52,8 @@ class ProgressReports : public ::testing::Test {
   }
 
   // Plays the lesson from `start`, visiting the scenes given, and leaves.
-  catalogue::LessonViewOutcome Play(int start, std::vector<int> visits, const std::string& lessonId = "L3") {
+  catalogue::LessonViewOutcome Play(int start, std::vector<int> visits, const std::string& lessonId = "L3",
+                                    bool reported = true) {
     PlayerLessonViewer player;
     player.OnWindowShown = [visits](TfrmLessonViewer& w) {
       QTimer::singleShot(0, &w, [&w, visits] {
@@ -62,7 +65,7 @@ class ProgressReports : public ::testing::Test {
         w.btSalir->click();
       });
     };
-    return player.ViewLesson(lesson, start, false, lessonId, "M1");
+    return player.ViewLesson(lesson, start, false, lessonId, "M1", reported);
   }
 
   std::vector<std::vector<std::string>> Rows(const std::string& sql) {
@@ -108,16 +111,17 @@ TEST_F(ProgressReports, EachViewingIsStoredWithTheRangeOfScenesSeen) {
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral(" / ")).toStdString();
 }
 
-TEST_F(ProgressReports, AnEvaluativeQuestionnaireReportsNoViewing) {
+TEST_F(ProgressReports, AViewingTheCatalogueDoesNotReportLeavesNothingOnTheServer) {
+  // an evaluative questionnaire stores its own result
   auto questions = std::make_unique<interactivity::TQuestionsInteractivity>();
   questions->Evaluative = true;
   lesson.SceneAt(0)->Interactivity = std::move(questions);
-  Play(0, {});  // starts on it: neither report
+  Play(0, {}, "L-questionnaire", false);
+  Play(1, {0}, "L-ends-there", false);  // neither report, wherever it starts and ends
   EXPECT_TRUE(Viewings().empty());
-  Play(1, {0}, "L-ends-there");  // ends on it: the start alone
-  Play(1, {}, "L-neither");      // both
-  EXPECT_EQ(Viewings(), (std::vector<std::vector<std::string>>{{"L-ends-there", "M1", "(null)", "(null)", "(null)", "0"},
-                                                               {"L-neither", "M1", "0", "1", "1", "1"}}));
+  Play(1, {}, "L-reported");  // the same lesson reported: both
+  EXPECT_EQ(Viewings(), (std::vector<std::vector<std::string>>{{"L-reported", "M1", "0", "1", "1", "1"}}));
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral(" / ")).toStdString();
 }
 
 TEST_F(ProgressReports, ASessionThatExpiredIsToldAndTheCatalogueKeepsTheProgress) {

@@ -27,7 +27,8 @@ namespace {
 
 struct RecordingViewer : LessonViewer {
   std::vector<std::string> titles;
-  LessonViewOutcome ViewLesson(document::TLeccion& lesson, int, bool, const std::string&, const std::string&) override {
+  LessonViewOutcome ViewLesson(document::TLeccion& lesson, int, bool, const std::string&, const std::string&,
+                               bool) override {
     titles.push_back(lesson.Title);
     return {};
   }

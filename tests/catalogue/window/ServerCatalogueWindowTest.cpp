@@ -32,6 +32,7 @@ struct Played {
   std::string title, lessonId, moduleId;
   int startScene = -1;
   bool voice = false;
+  bool reported = true;
   int scenes = 0, questions = 0, maxAttempts = -1;
   double timeLimit = -1;
   bool evaluative = false;
@@ -43,13 +44,14 @@ struct Played {
 struct RecordingViewer : LessonViewer {
   std::vector<Played> played;
   LessonViewOutcome ViewLesson(document::TLeccion& lesson, int start, bool voice, const std::string& lessonId,
-                               const std::string& moduleId) override {
+                               const std::string& moduleId, bool reportViewing) override {
     Played p;
     p.title = lesson.Title;
     p.lessonId = lessonId;
     p.moduleId = moduleId;
     p.startScene = start;
     p.voice = voice;
+    p.reported = reportViewing;
     p.scenes = lesson.SceneCount();
     if (document::TEscena* s = lesson.SceneAt(0)) {
       p.maxAttempts = s->MaxAttempts;
@@ -205,6 +207,7 @@ TEST_F(ServerCatalogue, AQuestionnaireNodeIsPlayedAsALessonOfOneScene) {
   EXPECT_TRUE(p.voice);
   EXPECT_EQ(p.lessonId, "");
   EXPECT_EQ(p.moduleId, "M1");
+  EXPECT_FALSE(p.reported) << "a questionnaire stores its own result: no viewing is reported";
   EXPECT_EQ(p.scenes, 1);
   EXPECT_TRUE(p.evaluative);
   EXPECT_FALSE(p.evaluationId.empty());
