@@ -8,6 +8,7 @@
 
 #include "platform/Clock.h"
 #include "platform/CursorFile.h"
+#include "platform/ErrorLog.h"
 #include "platform/Pointer.h"
 
 namespace lectorio::platform {
@@ -40,7 +41,8 @@ std::unique_ptr<LoadedCursor> LoadedCursor::FromBytes(const std::vector<std::uin
   CursorAnimation animation;
   try {
     animation = ReadCursorFile(bytes);
-  } catch (const CursorFileError&) {
+  } catch (const CursorFileError& e) {
+    LogCaught("reading a cursor file", e);
     return nullptr;
   }
   std::vector<QCursor> frames;

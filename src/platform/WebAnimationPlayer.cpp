@@ -602,8 +602,10 @@ void WarmUp(PageSlot* slot) {
   try {
     const Bytes bytes = swf::MakeMovingSquareMovie(1, 2, 2);
     WriteFile(movie, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
-  } catch (const std::exception&) {
-    return;  // the first movie gets Ruffle ready instead
+  } catch (const std::exception& e) {
+    // the first movie gets Ruffle ready instead
+    qCWarning(lcLectorio, "warming the movie player up: %s", e.what());
+    return;
   }
   slot->warming = true;
   QJsonObject config{{QStringLiteral("contextMenu"), QStringLiteral("off")},
@@ -1148,8 +1150,9 @@ void PrepareWebPlayer() {
     if (!slot->broken && slot->ruffle == ruffle) return;  // there is one already
   try {
     WarmUp(MakeSlot(rt, ruffle));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // the first movie makes its page itself, and says so if it cannot
+    qCWarning(lcLectorio, "making the movie player's page ahead: %s", e.what());
   }
 }
 

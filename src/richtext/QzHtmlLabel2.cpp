@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include "base/Errors.h"
+#include "platform/ErrorLog.h"
 #include "platform/Keys.h"
 
 namespace lectorio {
@@ -127,7 +128,7 @@ int TQzHtmlLabel2::ContentHeight() {
     ++parseCount_;
     renderer_->LoadForMeasure();
   } catch (const LectorioError& e) {
-    qWarning("%s", e.Describe().c_str());
+    platform::LogCaught("measuring a text", e);
     return height();
   }
   dirty_ = true;  // the next paint lays the text out on the surface again
@@ -150,7 +151,7 @@ void TQzHtmlLabel2::LayOutAhead() {
   try {
     Load();
   } catch (const LectorioError& e) {
-    qWarning("%s", e.Describe().c_str());
+    platform::LogCaught("laying out a text", e);
     dirty_ = true;  // the first paint tries again
   }
 }
@@ -167,7 +168,7 @@ void TQzHtmlLabel2::paintEvent(QPaintEvent*) {
   } catch (const LectorioError& e) {
     // An error cannot leave a paint event; it is reported and the label
     // keeps what the failed paint left.
-    qWarning("%s", e.Describe().c_str());
+    platform::LogCaught("painting a text", e);
     dirty_ = false;
   }
   surface_->EndPaint();

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "base/Text1252.h"
+#include "platform/ErrorLog.h"
 #include "platform/MessageBoxes.h"
 #include "screens/InteractiveForm.h"
 #include "screens/ScreenErrors.h"
@@ -65,6 +66,7 @@ void TZorImageTextEdit::LoadFromStream(MemoryStream& stream) {
     doc.LoadFromStream(stream);
   } catch (const UnrecognisedFormatError& e) {
     // a stream that is not of this kind changes nothing
+    platform::LogCaught("reading an image text", e);
     platform::ShowErrorBox(std::string(e.Message()));
     return;
   }

@@ -10,6 +10,7 @@
 #include "base/Pages.h"
 #include "base/Text1252.h"
 #include "platform/Cursors.h"
+#include "platform/ErrorLog.h"
 #include "platform/MessageBoxes.h"
 #include "screens/ScreenErrors.h"
 
@@ -192,6 +193,7 @@ void TInteractiveForm::LoadScreen(const Bytes& bytes) {
   try {
     document_.LoadFromStream(stream);
   } catch (const UnrecognisedFormatError& e) {
+    platform::LogCaught("reading an interactive screen", e);
     platform::ShowErrorBox(std::string(e.Message()));
   }
   Rebuild();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/FileNames.h"
+#include "platform/ErrorLog.h"
 #include "platform/Messages.h"
 #include "platform/Pointer.h"
 
@@ -74,7 +75,7 @@ void DragDropTask::Build() {
   try {
     file = host_.NewTempFile(TempFileExtension(record_.MovieFileName, ".swf"));
   } catch (const std::exception& e) {
-    qCWarning(platform::lcLectorio, "the drag task's movie has no file: %s", e.what());
+    platform::LogCaught("writing the drag task's movie", e);
   }
   QFile out(QString::fromStdString(file));
   if (!file.empty() && out.open(QIODevice::WriteOnly) &&

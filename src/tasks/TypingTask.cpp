@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/Text1252.h"
+#include "platform/ErrorLog.h"
 #include "platform/Messages.h"
 
 namespace lectorio::tasks {
@@ -16,7 +17,7 @@ void TypingTask::Build() {
   } catch (const LectorioError& e) {
     // a definition that cannot be read: the exercise as far as it was read;
     // the learner can still leave
-    qCWarning(platform::lcLectorio, "typing exercise: %s", e.Describe().c_str());
+    platform::LogCaught("reading the typing exercise", e);
   }
   // the size of its background, at the task's place
   if (!edit_->Background().isNull()) edit_->resize(edit_->Background().size());
