@@ -12,15 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::InstallRecordFactories();
   std::unique_ptr<document::TInteractivity> record = document::CreateInteractivity(data[0]);
   if (!record) return 0;
-  LessonFileVersion = data[1];
   MemoryStream stream(data + 2, size - 2);
-  fuzz::ExpectReadOrError([&] { record->ReadFromStream(stream); });
+  fuzz::ExpectReadOrError([&] { record->ReadFromStream(stream, data[1]); });
   MemoryStream written;
   record->WriteToStream(written);
   written.Rewind();
-  LessonFileVersion = document::kNewestLessonVersion;
   std::unique_ptr<document::TInteractivity> again = record->NewOfSameClass();
-  fuzz::ExpectReadOrError([&] { again->ReadFromStream(written); });
+  fuzz::ExpectReadOrError([&] { again->ReadFromStream(written, document::kNewestLessonVersion); });
   std::unique_ptr<document::TInteractivity> copy = record->NewOfSameClass();
   copy->Assign(*record);
   return 0;

@@ -11,13 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::InstallRecordFactories();
   std::unique_ptr<document::TRecurso> resource = document::NewResourceOfType(data[0]);
   if (!resource) return 0;
-  LessonFileVersion = data[1];
   MemoryStream stream(data + 2, size - 2);
   fuzz::ExpectReadOrError([&] {
     if (auto* image = dynamic_cast<document::TRecursoImagen*>(resource.get())) {
-      image->ReadRecord(stream, true);
+      image->ReadRecord(stream, data[1], true);
     } else {
-      resource->ReadFromStream(stream);
+      resource->ReadFromStream(stream, data[1]);
     }
     MemoryStream exact, compact;
     resource->WriteExact(exact);

@@ -8,18 +8,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace lectorio;
   if (size < 1) return 0;
   fuzz::InstallRecordFactories();
-  LessonFileVersion = data[0];
   MemoryStream stream(data + 1, size - 1);
   document::TLeccion lesson;
   fuzz::ExpectReadOrError([&] {
     document::TEscena& scene = lesson.AddScene();
-    scene.ReadFromStream(stream);
+    scene.ReadFromStream(stream, data[0]);
     // What was read is written again and read back in the newest layout.
     MemoryStream written;
     scene.WriteToStream(written);
     written.Rewind();
-    LessonFileVersion = document::kNewestLessonVersion;
-    lesson.AddScene().ReadFromStream(written);
+    lesson.AddScene().ReadFromStream(written, document::kNewestLessonVersion);
   });
   return 0;
 }

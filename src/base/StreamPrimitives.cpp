@@ -7,7 +7,6 @@
 namespace lectorio {
 
 int JpegQuality = 80;
-std::uint8_t LessonFileVersion = 0;
 
 namespace {
 

@@ -21,10 +21,6 @@ namespace lectorio {
 // Process-wide, initially 80; only its low byte reaches the encoder.
 extern int JpegQuality;
 
-// The format version of the lesson file being read; set by the lesson reader
-// and compared by every nested record reader.
-extern std::uint8_t LessonFileVersion;
-
 // Sets JpegQuality for one scope and restores it afterwards.
 class JpegQualityScope {
  public:

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,17 @@
 namespace lectorio::document {
 
 class TFuente;
+class TInteractivity;
 class FieldVisitor;
 
-// A list of nested records (questions, answers, multi-editor fields, zones).
+// A list of nested records (questions, answers, multi-editor fields, zones,
+// placements).
 class FieldList {
  public:
   virtual ~FieldList() = default;
   virtual std::size_t Count() const = 0;
-  // The class name of item i ("Class" in JSON).
+  // The class name of item i ("Class" in JSON); empty for the items of a
+  // list that holds one kind of record and shows no class (placements).
   virtual std::string ClassOf(std::size_t index) const = 0;
   virtual void VisitItem(std::size_t index, FieldVisitor& visitor) = 0;
   // Empties the list.
@@ -55,6 +59,9 @@ class FieldVisitor {
   virtual void Font(const char* name, TFuente& value) = 0;
   virtual void PictureField(const char* name, Picture& value) = 0;
   virtual void List(const char* name, FieldList& list) = 0;
+  // The task of a scene, null when it has none. Visitors that do not go into
+  // scenes need not take it: by default it is not visited.
+  virtual void Task(const char* name, std::unique_ptr<TInteractivity>& task) {}
 
   template <std::size_t N>
   void Raw(const char* name, std::array<std::uint8_t, N>& value) { Raw(name, value.data(), N); }

@@ -6,6 +6,7 @@
 
 #include "base/Colour.h"
 #include "base/MemoryStream.h"
+#include "document/RecordFields.h"
 
 namespace lectorio::document {
 
@@ -26,9 +27,11 @@ class TFuente {
 
   void Assign(const TFuente& source) { *this = source; }
   // 32-bit background colour, face name (string), 32-bit size, 32-bit colour,
-  // then bold, italic and underline as 32-bit booleans.
-  void ReadFromStream(MemoryStream& stream);
-  void WriteToStream(MemoryStream& stream) const;
+  // then bold, italic and underline as 32-bit booleans. The tool's JSON shows
+  // the font as one value.
+  void Fields(RecordVisitor& visitor);
+  void ReadFromStream(MemoryStream& stream) { ReadFields(*this, stream, kNewestLessonVersion); }
+  void WriteToStream(MemoryStream& stream) const { WriteFields(*this, stream); }
   bool operator==(const TFuente&) const = default;
 };
 

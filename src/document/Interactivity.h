@@ -13,6 +13,7 @@
 #include "base/MemoryStream.h"
 #include "base/Rect.h"
 #include "document/FieldVisitor.h"
+#include "document/RecordFields.h"
 
 namespace lectorio::document {
 
@@ -44,18 +45,20 @@ class TInteractivity {
 
   virtual std::uint8_t TypeCode() const = 0;
   virtual const char* ClassName() const = 0;
-  // Reads the kind's record; fields are gated on LessonFileVersion.
-  virtual void ReadFromStream(MemoryStream& stream) = 0;
+  // The kind's stored fields, once, in stored order.
+  virtual void Fields(RecordVisitor& visitor) = 0;
+  // Reads the kind's record as the file version stores it.
+  void ReadFromStream(MemoryStream& stream, int version) { ReadFields(*this, stream, version); }
   // Writes the kind's record in the newest layout.
-  virtual void WriteToStream(MemoryStream& stream) const = 0;
+  void WriteToStream(MemoryStream& stream) const { WriteFields(*this, stream); }
   // Copies every stored field from an interactivity of the same class; any
   // other class throws LectorioError("Asignacion invalida").
   virtual void Assign(const TInteractivity& source) = 0;
   // A new object of exactly this class with its defaults.
   virtual std::unique_ptr<TInteractivity> NewOfSameClass() const = 0;
   // Visits every stored field by its stored name, in record order (for the
-  // tool's JSON). Kinds that have not described their fields visit nothing.
-  virtual void VisitFields(FieldVisitor& visitor) {}
+  // tool's JSON).
+  void VisitFields(FieldVisitor& visitor) { VisitFieldsOf(*this, visitor); }
 };
 
 // Throws the error of an assignment between different classes.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -26,55 +27,63 @@ std::string ResourceMemberName(std::int32_t number) {
 
 // --- placements ---
 
+void TRecursoEscena::Fields(RecordVisitor& v) {
+  v.Int32("Left", Left);
+  v.Int32("Top", Top);
+  v.Int32("Width", Width);
+  v.Int32("Height", Height);
+  v.Bool8("Visible", Visible);
+  v.Int32("ReservedValue", ReservedValue);
+  v.UInt8("ReservedFlag", ReservedFlag);
+  v.UInt8("ResourceType", ResourceType);
+  v.ResourceLink("ResourceId", ResourceId, "ResourceNumber", ResourceNumber);
+}
+
 void TRecursoEscena::Assign(const TRecursoEscena& source) {
-  Left = source.Left;
-  Top = source.Top;
-  Width = source.Width;
-  Height = source.Height;
-  Visible = source.Visible;
-  ReservedValue = source.ReservedValue;
-  ReservedFlag = source.ReservedFlag;
+  if (&source == this) return;
+  // A working copy links to the resource itself; the fields that name the
+  // resource stay as they were.
+  std::uint8_t type = ResourceType;
+  std::string id = std::move(ResourceId);
+  std::int32_t number = ResourceNumber;
+  CopyFields(source, *this);
+  ResourceType = type;
+  ResourceId = std::move(id);
+  ResourceNumber = number;
   Resource = source.Resource;
 }
 
-void TRecursoEscena::ReadFromStream(MemoryStream& s) {
-  Left = ReadInt32(s);
-  Top = ReadInt32(s);
-  Width = ReadInt32(s);
-  Height = ReadInt32(s);
-  Visible = ReadUInt8(s) != 0;
-  ReservedValue = ReadInt32(s);
-  ReservedFlag = ReadUInt8(s);
-  ResourceType = ReadUInt8(s);
-  std::int32_t length = ReadInt32(s);
-  if (length == -1) {
-    ResourceId.clear();
-    ResourceNumber = 0;
-    return;
-  }
-  if (length < 0) throw ReadPastEndError("placement identifier length " + std::to_string(length));
-  Bytes id = ReadBytes(s, static_cast<std::size_t>(length), "placement resource identifier");
-  ResourceId.assign(id.begin(), id.end());
-  ResourceNumber = ReadInt32(s);
-}
+namespace {
 
-void TRecursoEscena::WriteToStream(MemoryStream& s) const {
-  WriteInt32(s, Left);
-  WriteInt32(s, Top);
-  WriteInt32(s, Width);
-  WriteInt32(s, Height);
-  WriteUInt8(s, Visible ? 1 : 0);
-  WriteInt32(s, ReservedValue);
-  WriteUInt8(s, ReservedFlag);
-  WriteUInt8(s, ResourceType);
-  if (ResourceId.empty() && ResourceNumber == 0) {
-    WriteInt32(s, -1);
-    return;
+// The placements of a scene: one kind of record, shown without a class.
+class PlacementList final : public RecordList {
+ public:
+  explicit PlacementList(std::vector<std::unique_ptr<TRecursoEscena>>& placements) : placements_(placements) {}
+  std::size_t Count() const override { return placements_.size(); }
+  std::string ClassOf(std::size_t index) const override {
+    Check(index);
+    return {};
   }
-  WriteInt32(s, static_cast<std::int32_t>(ResourceId.size()));
-  s.WriteText(ResourceId);
-  WriteInt32(s, ResourceNumber);
-}
+  void VisitItemFields(std::size_t index, RecordVisitor& visitor) override {
+    Check(index);
+    placements_[index]->Fields(visitor);
+  }
+  void Clear() override { placements_.clear(); }
+  bool Append(const std::string& className) override {
+    if (!className.empty()) return false;
+    placements_.push_back(std::make_unique<TRecursoEscena>());
+    return true;
+  }
+  bool AppendStored(std::uint8_t) override { return Append({}); }
+
+ private:
+  void Check(std::size_t index) const {
+    if (index >= placements_.size()) throw std::out_of_range("Placements: no item " + std::to_string(index));
+  }
+  std::vector<std::unique_ptr<TRecursoEscena>>& placements_;
+};
+
+}  // namespace
 
 // --- scenes ---
 
@@ -113,87 +122,49 @@ void TEscena::Clear() {
   next_.reset();
 }
 
+void TEscena::Fields(RecordVisitor& v) {
+  v.LongString("Name", Name, "scene name");
+  v.Bool8("BackStop", BackStop);
+  v.Bool8("WaitForNext", WaitForNext);
+  v.Raw("Reserved1", Reserved1, "scene Reserved1");
+  v.Raw("Reserved2", Reserved2, "scene Reserved2");
+  v.Int32("MaxAttempts", MaxAttempts);
+  v.DateTime("TimeLimit", TimeLimit);
+  v.Colour("BackgroundColor", BackgroundColor, Since(30), clWhite);
+  PlacementList placements(placements_);
+  v.List("Placements", placements, {}, Since().ShownAfter("NextIndex"));
+  v.Task("Interactivity", Interactivity, Since().ShownAfter("Placements"));
+  v.UInt8("ErrorCorner", ErrorCorner, Since(18), 0);
+  v.Int32("InteractivityLayer", InteractivityLayer, Since(23), -1);
+  v.Int32("PreviousIndex", PreviousIndex, Since(32), -1);
+  v.Int32("NextIndex", NextIndex, Since(32), -1);
+}
+
 void TEscena::Assign(const TEscena& source) {
   Clear();
-  BackStop = source.BackStop;
-  WaitForNext = source.WaitForNext;
-  Name = source.Name;
-  Reserved1 = source.Reserved1;
-  Reserved2 = source.Reserved2;
-  MaxAttempts = source.MaxAttempts;
-  TimeLimit = source.TimeLimit;
-  ErrorCorner = source.ErrorCorner;
-  BackgroundColor = source.BackgroundColor;
-  InteractivityLayer = source.InteractivityLayer;
-  PreviousIndex = source.PreviousIndex;
-  NextIndex = source.NextIndex;
+  // The stored fields, and a new task of the source's class assigned from
+  // its task.
+  CopyFields(source, *this);
   previous_ = source.PreviousScene();
   next_ = source.NextScene();
-  for (const auto& p : source.placements_) AddPlacement().Assign(*p);
-  if (source.Interactivity) {
-    Interactivity = source.Interactivity->NewOfSameClass();
-    Interactivity->Assign(*source.Interactivity);
+  // The placements link to the same resources.
+  for (std::size_t i = 0; i < placements_.size(); ++i) {
+    placements_[i] = std::make_unique<TRecursoEscena>();
+    placements_[i]->Assign(*source.placements_[i]);
   }
 }
 
-void TEscena::ReadFromStream(MemoryStream& s) {
+void TEscena::ReadFromStream(MemoryStream& s, int version) {
   if (s.AtEnd()) return;
   Clear();
-  const int v = LessonFileVersion;
-  std::int32_t nameLength = ReadInt32(s);
-  if (nameLength > 0) {
-    // The scene name has no length limit of its own.
-    Bytes name = ReadBytes(s, static_cast<std::size_t>(nameLength), "scene name");
-    Name.assign(name.begin(), name.end());
+  ReadFields(*this, s, version);
+  if (lesson_) {
+    for (const auto& p : placements_)
+      if (!p->ResourceId.empty()) p->Resource = lesson_->FindResourceById(p->ResourceId);
   }
-  BackStop = ReadUInt8(s) != 0;
-  WaitForNext = ReadUInt8(s) != 0;
-  s.ReadExact(Reserved1.data(), Reserved1.size(), "scene Reserved1");
-  s.ReadExact(Reserved2.data(), Reserved2.size(), "scene Reserved2");
-  MaxAttempts = ReadInt32(s);
-  TimeLimit = ReadDateTime(s);
-  BackgroundColor = v >= 30 ? static_cast<TColor>(ReadInt32(s)) : clWhite;
-  std::int32_t count = ReadInt32(s);
-  for (std::int32_t i = 0; i < count; ++i) {
-    TRecursoEscena& p = AddPlacement();
-    p.ReadFromStream(s);
-    if (lesson_ && !p.ResourceId.empty()) p.Resource = lesson_->FindResourceById(p.ResourceId);
-  }
-  std::uint8_t code = ReadUInt8(s);
-  if (code <= InteractivityCodes::Last) {
-    Interactivity = CreateInteractivity(code);
-    if (Interactivity && (code != InteractivityCodes::None || v > 15)) Interactivity->ReadFromStream(s);
-  }
-  ErrorCorner = v > 17 ? ReadUInt8(s) : 0;
-  InteractivityLayer = v > 22 ? ReadInt32(s) : -1;
-  PreviousIndex = v >= 32 ? ReadInt32(s) : -1;
-  NextIndex = v >= 32 ? ReadInt32(s) : -1;
 }
 
-void TEscena::WriteToStream(MemoryStream& s, int v) const {
-  WriteString(s, Name);
-  WriteUInt8(s, BackStop ? 1 : 0);
-  WriteUInt8(s, WaitForNext ? 1 : 0);
-  s.Write(Reserved1.data(), Reserved1.size());
-  s.Write(Reserved2.data(), Reserved2.size());
-  WriteInt32(s, MaxAttempts);
-  WriteDateTime(s, TimeLimit);
-  if (v >= 30) WriteInt32(s, static_cast<std::int32_t>(BackgroundColor));
-  WriteInt32(s, PlacementCount());
-  for (const auto& p : placements_) p->WriteToStream(s);
-  if (Interactivity) {
-    WriteUInt8(s, Interactivity->TypeCode());
-    if (Interactivity->TypeCode() != InteractivityCodes::None || v > 15) Interactivity->WriteToStream(s);
-  } else {
-    WriteUInt8(s, 0xFF);  // a code no kind has: no interactivity
-  }
-  if (v > 17) WriteUInt8(s, ErrorCorner);
-  if (v > 22) WriteInt32(s, InteractivityLayer);
-  if (v >= 32) {
-    WriteInt32(s, PreviousIndex);
-    WriteInt32(s, NextIndex);
-  }
-}
+void TEscena::WriteToStream(MemoryStream& s, int version) const { WriteFields(*this, s, version); }
 
 // --- lesson ---
 
@@ -260,7 +231,6 @@ int TLeccion::ReadIndex(MemoryStream& s) {
   if (s.Read(header, 5) != 5 || header[0] != 'l' || header[1] != 's' || header[2] != 's')
     throw LectorioError(kDownloadErrorMessage, "the lesson index does not start with lss");
   const int v = ParseLessonVersion(header + 3);
-  LessonFileVersion = static_cast<std::uint8_t>(v);
   if (v > kNewestLessonVersion)
     throw LectorioError(kNewerVersionMessage, "lesson version " + std::to_string(v) + " is newer than 33");
   Version = v;
@@ -273,7 +243,7 @@ int TLeccion::ReadIndex(MemoryStream& s) {
     // damaged count makes millions of empty scenes.
     if (s.AtEnd())
       throw ReadPastEndError("the index ends after " + std::to_string(i) + " of " + std::to_string(count) + " scenes");
-    AddScene().ReadFromStream(s);
+    AddScene().ReadFromStream(s, v);
   }
   Glossary.ReadFromStream(s);
   Images.ReadFromStream(s);
@@ -533,10 +503,10 @@ void TLeccion::OpenArchive(const std::string& path, const std::string& password,
         std::optional<Bytes> prefetched = prefetcher.Take(name);
         MemoryStream member(prefetched ? std::move(*prefetched) : archive.Extract(name));
         if (auto* image = dynamic_cast<TRecursoImagen*>(resource.get())) {
-          image->ReadRecord(member, false);
+          image->ReadRecord(member, Version, false);
           if (!image->Picture.Empty()) decoder.Add(order, &image->Picture);
         } else {
-          resource->ReadFromStream(member);
+          resource->ReadFromStream(member, Version);
         }
         ++order;
         resource->Number = p->ResourceNumber;

@@ -19,12 +19,12 @@
 #include "document/Fuente.h"
 #include "document/Glossary.h"
 #include "document/Interactivity.h"
+#include "document/RecordFields.h"
 #include "document/Resources.h"
 
 namespace lectorio::document {
 
 constexpr const char* kLessonIndexMember = "LESSON.LRESL";
-constexpr int kNewestLessonVersion = 33;
 constexpr const char* kDownloadErrorMessage = "Error de descarga.";
 constexpr const char* kNewerVersionMessage =
     "No se puede visualizar el curso en este momento.\rContacte al administrador.\rCodigo de error: 0001";
@@ -46,11 +46,12 @@ class TRecursoEscena {
   // The resource shown; owned by the lesson, shared between placements.
   TRecurso* Resource = nullptr;
 
+  // The stored fields. A placement with no identifier and number 0 is
+  // written as having no resource (identifier length -1).
+  void Fields(RecordVisitor& visitor);
+  // Copies the stored fields and the resource link, but not the type,
+  // identifier and number that name the resource.
   void Assign(const TRecursoEscena& source);
-  void ReadFromStream(MemoryStream& stream);
-  // A placement with no identifier and number 0 is written as having no
-  // resource (identifier length -1).
-  void WriteToStream(MemoryStream& stream) const;
 };
 
 class TEscena {
@@ -91,12 +92,17 @@ class TEscena {
   // class assigned from the source's.
   void Assign(const TEscena& source);
   void Clear();
-  // Reads one scene record (gates on LessonFileVersion). At the end of the
-  // stream nothing changes.
-  void ReadFromStream(MemoryStream& stream);
+  // The stored fields, in stored order; the tool's JSON shows the placements
+  // and the task last.
+  void Fields(RecordVisitor& visitor);
+  // Reads one scene record of the file version. At the end of the stream
+  // nothing changes.
+  void ReadFromStream(MemoryStream& stream, int version);
   // Writes the scene record in the given version's layout (interactivity
   // records are always in their newest layout).
   void WriteToStream(MemoryStream& stream, int version = kNewestLessonVersion) const;
+  // The stored fields by name (the tool's JSON).
+  void VisitFields(FieldVisitor& visitor) { VisitFieldsOf(*this, visitor); }
 
  private:
   TLeccion* lesson_;

@@ -15,43 +15,20 @@
 
 namespace lectorio::document {
 
-namespace {
-
-template <std::size_t N>
-void ReadRaw(MemoryStream& s, std::array<std::uint8_t, N>& target, const char* what) {
-  s.ReadExact(target.data(), N, what);
-}
-
-}  // namespace
-
 // --- base and visual parts ---
 
 TRecurso::TRecurso() : Identifier(NewIdentifier()) {}
 
-void TRecurso::ReadBasePart(MemoryStream& s) {
-  Identifier = ReadString(s);
-  Name = ReadString(s);
-  ReadRaw(s, ReservedA, "ReservedA");
-  ReadRaw(s, ReservedB, "ReservedB");
-  std::int32_t n = ReadInt32(s);
-  if (n > 0) {
-    Content.Seek(Content.Size());
-    s.CopyTo(Content, static_cast<std::size_t>(n), "resource content");
-    Content.Rewind();
-  }
+void TRecurso::BaseFields(RecordVisitor& v) {
+  v.Int32("Number", Number, Since::NotStored());  // the loader gives it from the member's name
+  v.String("Identifier", Identifier);
+  v.String("Name", Name);
+  v.Raw("ReservedA", ReservedA, "ReservedA");
+  v.Raw("ReservedB", ReservedB, "ReservedB");
+  v.Content("Content", *this);
 }
 
-void TRecurso::WriteBasePart(MemoryStream& s, const Bytes& content) const {
-  WriteString(s, Identifier);
-  WriteString(s, Name);
-  s.Write(ReservedA.data(), ReservedA.size());
-  s.Write(ReservedB.data(), ReservedB.size());
-  WriteInt32(s, static_cast<std::int32_t>(content.size()));
-  s.Write(content);
-}
-
-void TRecurso::ReadFromStream(MemoryStream& s) { ReadBasePart(s); }
-void TRecurso::WriteExact(MemoryStream& s) const { WriteBasePart(s, Content.Data()); }
+void TRecurso::Fields(RecordVisitor& v) { BaseFields(v); }
 
 void TRecurso::SaveContentToFile(const std::string& path, const std::function<void()>& pump) const {
   {
@@ -74,22 +51,19 @@ void TRecurso::SaveContentToFile(const std::string& path, const std::function<vo
   }
 }
 
-void TRecursoVisual::ReadVisualPart(MemoryStream& s) {
-  ReservedC = ReadInt32(s);
-  ReservedD = ReadInt32(s);
-  OriginalWidth = ReadInt32(s);
-  OriginalHeight = ReadInt32(s);
-  ReservedFlag1 = ReadUInt8(s);
-  ReservedFlag2 = ReadUInt8(s);
+void TRecursoVisual::VisualFields(RecordVisitor& v) {
+  const Since afterSize = Since().ShownAfter("OriginalHeight");
+  v.Int32("ReservedC", ReservedC, afterSize);
+  v.Int32("ReservedD", ReservedD, afterSize);
+  v.Int32("OriginalWidth", OriginalWidth);
+  v.Int32("OriginalHeight", OriginalHeight);
+  v.UInt8("ReservedFlag1", ReservedFlag1);
+  v.UInt8("ReservedFlag2", ReservedFlag2);
 }
 
-void TRecursoVisual::WriteVisualPart(MemoryStream& s) const {
-  WriteInt32(s, ReservedC);
-  WriteInt32(s, ReservedD);
-  WriteInt32(s, OriginalWidth);
-  WriteInt32(s, OriginalHeight);
-  WriteUInt8(s, ReservedFlag1);
-  WriteUInt8(s, ReservedFlag2);
+void TRecursoVisual::Fields(RecordVisitor& v) {
+  BaseFields(v);
+  VisualFields(v);
 }
 
 std::string TRecursoVisual::Describe() const {
@@ -118,21 +92,34 @@ std::uint8_t TRecursoImagen::FormatByteOf(const lectorio::Picture& picture) {
   }
 }
 
-void TRecursoImagen::ReadFromStream(MemoryStream& s) { ReadRecord(s, true); }
-
 const Bytes& TRecursoImagen::ContentBytes() const {
   return Content.Size() == 0 && !Picture.Empty() ? Picture.FileBytes() : Content.Data();
 }
 
-void TRecursoImagen::ReadRecord(MemoryStream& s, bool decodePicture) {
-  PictureFormat = ReadUInt8(s);
-  FileName = ReadString(s);
+void TRecursoImagen::Fields(RecordVisitor& v) {
+  const bool toJpeg = v.WritesCompact() && Picture.Format() == lectorio::PictureFormat::Bmp;
+  const Since afterContent = Since().ShownAfter("Content");
+  v.DerivedUInt8("PictureFormat", PictureFormat, toJpeg ? 1 : FormatByteOf(Picture), afterContent);
+  v.String("FileName", FileName, afterContent);
+  v.Picture("Picture", Picture, Since::NotStored().ShownAfter("FileName"));
+  TRecursoVisual::Fields(v);
+}
+
+const Bytes& TRecursoImagen::ContentToStore(bool compact, Bytes& scratch) const {
+  if (compact && Picture.Format() == lectorio::PictureFormat::Bmp) {
+    scratch = EncodeJpeg(Picture.Decode(), JpegQuality & 0xFF);
+    return scratch;
+  }
+  // The picture saved in its own format is the content.
+  return Picture.Empty() ? Content.Data() : Picture.FileBytes();
+}
+
+void TRecursoImagen::ReadRecord(MemoryStream& s, int version, bool decodePicture) {
+  ReadFields(*this, s, version);
   lectorio::PictureFormat kind = PictureFormat == 1   ? lectorio::PictureFormat::Jpeg
                                  : PictureFormat == 2 ? lectorio::PictureFormat::Bmp
                                  : PictureFormat == 3 ? lectorio::PictureFormat::Gif
                                                       : lectorio::PictureFormat::None;
-  ReadBasePart(s);
-  ReadVisualPart(s);
   Picture.Clear();
   if (kind == lectorio::PictureFormat::None) return;
   if (decodePicture) {
@@ -146,30 +133,10 @@ void TRecursoImagen::ReadRecord(MemoryStream& s, bool decodePicture) {
   // The picture now holds the file bytes; ContentBytes() gives them.
 }
 
-void TRecursoImagen::WriteExact(MemoryStream& s) const {
-  WriteUInt8(s, FormatByteOf(Picture));
-  WriteString(s, FileName);
-  // The picture saved in its own format is the content.
-  WriteBasePart(s, Picture.Empty() ? Content.Data() : Picture.FileBytes());
-  WriteVisualPart(s);
-}
-
-void TRecursoImagen::WriteCompact(MemoryStream& s) const {
-  if (Picture.Format() != lectorio::PictureFormat::Bmp) {
-    WriteExact(s);
-    return;
-  }
-  WriteUInt8(s, 1);
-  WriteString(s, FileName);
-  WriteBasePart(s, EncodeJpeg(Picture.Decode(), JpegQuality & 0xFF));
-  WriteVisualPart(s);
-}
-
 // --- screens ---
 
-void TRecursoPantalla::ReadFromStream(MemoryStream& s) {
-  ReadBasePart(s);
-  ReadVisualPart(s);
+void TRecursoPantalla::ReadFromStream(MemoryStream& s, int version) {
+  ReadFields(*this, s, version);
   if (Content.Size() == 0) return;
   const ScreenContentCodec& codec = GetScreenContentCodec();
   ScreenContentInfo info = codec.Inspect(Content.Data());
@@ -184,64 +151,34 @@ void TRecursoPantalla::ReadFromStream(MemoryStream& s) {
   Snapshot = std::move(info.background);
 }
 
-void TRecursoPantalla::WriteExact(MemoryStream& s) const {
-  WriteBasePart(s, Content.Data());
-  WriteVisualPart(s);
-}
-
-void TRecursoPantalla::WriteCompact(MemoryStream& s) const {
-  Bytes content = Content.Data();
-  if (!content.empty()) content = GetScreenContentCodec().ResaveWithJpegPictures(content);
-  WriteBasePart(s, content);
-  WriteVisualPart(s);
+const Bytes& TRecursoPantalla::ContentToStore(bool compact, Bytes& scratch) const {
+  if (!compact || Content.Size() == 0) return Content.Data();
+  scratch = GetScreenContentCodec().ResaveWithJpegPictures(Content.Data());
+  return scratch;
 }
 
 // --- media ---
 
-// The media fields of video, Flash and sound records: a flag byte, the file
-// name and a date-time.
 namespace {
 
-void ReadMediaPart(MemoryStream& s, std::uint8_t& flag, std::string& fileName, TDateTime& time) {
-  flag = ReadUInt8(s);
-  fileName = ReadString(s);
-  time = ReadDateTime(s);
-}
-
-void WriteMediaPart(MemoryStream& s, std::uint8_t flag, const std::string& fileName, TDateTime time) {
-  WriteUInt8(s, flag);
-  WriteString(s, fileName);
-  WriteDateTime(s, time);
-}
-
-void VisitMediaPart(FieldVisitor& v, std::uint8_t& flag, std::string& fileName, TDateTime& time) {
-  v.Byte("MediaFlag", flag);
-  v.Text("FileName", fileName);
-  v.Real("MediaTime", time);
+// The media fields of video, Flash and sound records: a flag byte, the file
+// name and a date-time.
+void MediaFields(RecordVisitor& v, std::uint8_t& flag, std::string& fileName, TDateTime& time) {
+  v.UInt8("MediaFlag", flag);
+  v.String("FileName", fileName);
+  v.DateTime("MediaTime", time);
 }
 
 }  // namespace
 
-void TRecursoVisualMedia::ReadFromStream(MemoryStream& s) {
-  ReadBasePart(s);
-  ReadVisualPart(s);
-  ReadMediaPart(s, MediaFlag, FileName, MediaTime);
+void TRecursoVisualMedia::Fields(RecordVisitor& v) {
+  TRecursoVisual::Fields(v);
+  MediaFields(v, MediaFlag, FileName, MediaTime);
 }
 
-void TRecursoVisualMedia::WriteExact(MemoryStream& s) const {
-  WriteBasePart(s, Content.Data());
-  WriteVisualPart(s);
-  WriteMediaPart(s, MediaFlag, FileName, MediaTime);
-}
-
-void TRecursoSonido::ReadFromStream(MemoryStream& s) {
-  ReadBasePart(s);
-  ReadMediaPart(s, MediaFlag, FileName, MediaTime);
-}
-
-void TRecursoSonido::WriteExact(MemoryStream& s) const {
-  WriteBasePart(s, Content.Data());
-  WriteMediaPart(s, MediaFlag, FileName, MediaTime);
+void TRecursoSonido::Fields(RecordVisitor& v) {
+  BaseFields(v);
+  MediaFields(v, MediaFlag, FileName, MediaTime);
 }
 
 std::string TRecursoSonido::Describe() const {
@@ -250,77 +187,37 @@ std::string TRecursoSonido::Describe() const {
 
 // --- texts ---
 
-void TRecursoVisualTexto::ReadFromStream(MemoryStream& s) {
-  ReadBasePart(s);
-  ReadVisualPart(s);
-  Opacity = ReadInt32(s);
-  BackColor = static_cast<TColor>(ReadInt32(s));
-  Text = ReadString(s);
-  if (LessonFileVersion >= 26) {
-    BorderColor = static_cast<TColor>(ReadInt32(s));
-    BorderWidth = ReadUInt8(s);
-  } else {
-    BorderColor = 255;
-    BorderWidth = 0;
-  }
-}
-
-void TRecursoVisualTexto::WriteExact(MemoryStream& s) const {
-  WriteBasePart(s, Content.Data());
-  WriteVisualPart(s);
-  WriteInt32(s, Opacity);
-  WriteInt32(s, static_cast<std::int32_t>(BackColor));
-  WriteString(s, Text);
-  WriteInt32(s, static_cast<std::int32_t>(BorderColor));
-  WriteUInt8(s, BorderWidth);
+void TRecursoVisualTexto::Fields(RecordVisitor& v) {
+  TRecursoVisual::Fields(v);
+  v.Int32("Opacity", Opacity);
+  v.Colour("BackColor", BackColor);
+  v.String("Text", Text);
+  v.Colour("BorderColor", BorderColor, Since(26), 255);
+  v.UInt8("BorderWidth", BorderWidth, Since(26), 0);
 }
 
 std::string TRecursoVisualTexto::Describe() const {
   return "Tamaño: " + FormatKilobytes(static_cast<double>(Text.size() + 8));
 }
 
-void TRecursoTextoSonido::ReadFromStream(MemoryStream& s) {
-  TRecursoVisualTexto::ReadFromStream(s);
-  if (LessonFileVersion > 32) {
-    SoundFileName = ReadString(s);
-    ReadBlob(s, Sound);
-  }
-}
-
-void TRecursoTextoSonido::WriteExact(MemoryStream& s) const {
-  TRecursoVisualTexto::WriteExact(s);
-  WriteString(s, SoundFileName);
-  WriteBlob(s, Sound);
+void TRecursoTextoSonido::Fields(RecordVisitor& v) {
+  TRecursoVisualTexto::Fields(v);
+  v.String("SoundFileName", SoundFileName, Since(33).KeptWhenAbsent());
+  v.Blob("Sound", Sound, Since(33));
 }
 
 // --- boxes ---
 
-void TRecursoCuadroHint::ReadFromStream(MemoryStream& s) {
-  ReadBasePart(s);
-  ReadVisualPart(s);
-  HintText = ReadString(s);
-  LineColor = static_cast<TColor>(ReadInt32(s));
+void TRecursoCuadroHint::Fields(RecordVisitor& v) {
+  TRecursoVisual::Fields(v);
+  v.String("HintText", HintText);
+  v.Colour("LineColor", LineColor);
 }
 
-void TRecursoCuadroHint::WriteExact(MemoryStream& s) const {
-  WriteBasePart(s, Content.Data());
-  WriteVisualPart(s);
-  WriteString(s, HintText);
-  WriteInt32(s, static_cast<std::int32_t>(LineColor));
-}
-
-void TRecursoCuadroFlujo::ReadFromStream(MemoryStream& s) {
-  ReadBasePart(s);
-  ReadVisualPart(s);
-  TargetSceneIndex = ReadInt32(s);
-  FlowValue = ReadInt32(s);
-}
-
-void TRecursoCuadroFlujo::WriteExact(MemoryStream& s) const {
-  WriteBasePart(s, Content.Data());
-  WriteVisualPart(s);
-  WriteInt32(s, TargetSceneIndex);
-  WriteInt32(s, FlowValue);
+void TRecursoCuadroFlujo::Fields(RecordVisitor& v) {
+  TRecursoVisual::Fields(v);
+  v.Int32("TargetSceneIndex", TargetSceneIndex);
+  v.Int32("FlowValue", FlowValue);
 }
 
 std::unique_ptr<TRecurso> NewResourceOfType(std::uint8_t type) {
@@ -359,94 +256,6 @@ std::string FormatKilobytes(double bytes, char decimalSeparator, char thousandSe
   char tail[8];
   std::snprintf(tail, sizeof tail, "%c%02dkb", decimalSeparator, fraction);
   return grouped + tail;
-}
-
-}  // namespace lectorio::document
-
-// --- fields by name ---
-
-namespace lectorio::document {
-
-void TRecurso::VisitFields(FieldVisitor& v) {
-  v.Int("Number", Number);
-  v.Text("Identifier", Identifier);
-  v.Text("Name", Name);
-  v.Raw("ReservedA", ReservedA);
-  v.Raw("ReservedB", ReservedB);
-  if (ContentBytes().data() == Content.Data().data()) {
-    v.Payload("Content", Content);
-  } else {
-    // An image whose picture holds the bytes: a visitor that sets the
-    // content makes it the resource's Content again.
-    Bytes bytes = ContentBytes();
-    v.Payload("Content", bytes);
-    if (bytes != ContentBytes()) {
-      Content.Clear();
-      Content.Write(bytes);
-      Content.Rewind();
-    }
-  }
-}
-
-void TRecursoVisual::VisitFields(FieldVisitor& v) {
-  TRecurso::VisitFields(v);
-  VisitVisualPart(v);
-}
-
-void TRecursoVisual::VisitVisualPart(FieldVisitor& v) {
-  v.Int("OriginalWidth", OriginalWidth);
-  v.Int("OriginalHeight", OriginalHeight);
-  v.Int("ReservedC", ReservedC);
-  v.Int("ReservedD", ReservedD);
-  v.Byte("ReservedFlag1", ReservedFlag1);
-  v.Byte("ReservedFlag2", ReservedFlag2);
-}
-
-void TRecursoImagen::VisitFields(FieldVisitor& v) {
-  TRecurso::VisitFields(v);
-  v.Byte("PictureFormat", PictureFormat);
-  v.Text("FileName", FileName);
-  v.PictureField("Picture", Picture);
-  VisitVisualPart(v);
-}
-
-void TRecursoPantalla::VisitFields(FieldVisitor& v) { TRecursoVisual::VisitFields(v); }
-
-void TRecursoVisualMedia::VisitFields(FieldVisitor& v) {
-  TRecursoVisual::VisitFields(v);
-  VisitMediaPart(v, MediaFlag, FileName, MediaTime);
-}
-
-void TRecursoSonido::VisitFields(FieldVisitor& v) {
-  TRecurso::VisitFields(v);
-  VisitMediaPart(v, MediaFlag, FileName, MediaTime);
-}
-
-void TRecursoVisualTexto::VisitFields(FieldVisitor& v) {
-  TRecursoVisual::VisitFields(v);
-  v.Int("Opacity", Opacity);
-  v.Colour("BackColor", BackColor);
-  v.Text("Text", Text);
-  v.Colour("BorderColor", BorderColor);
-  v.Byte("BorderWidth", BorderWidth);
-}
-
-void TRecursoTextoSonido::VisitFields(FieldVisitor& v) {
-  TRecursoVisualTexto::VisitFields(v);
-  v.Text("SoundFileName", SoundFileName);
-  v.Payload("Sound", Sound);
-}
-
-void TRecursoCuadroHint::VisitFields(FieldVisitor& v) {
-  TRecursoVisual::VisitFields(v);
-  v.Text("HintText", HintText);
-  v.Colour("LineColor", LineColor);
-}
-
-void TRecursoCuadroFlujo::VisitFields(FieldVisitor& v) {
-  TRecursoVisual::VisitFields(v);
-  v.Int("TargetSceneIndex", TargetSceneIndex);
-  v.Int("FlowValue", FlowValue);
 }
 
 }  // namespace lectorio::document

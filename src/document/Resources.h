@@ -12,6 +12,7 @@
 #include "base/MemoryStream.h"
 #include "base/Picture.h"
 #include "document/FieldVisitor.h"
+#include "document/RecordFields.h"
 
 namespace lectorio::document {
 
@@ -39,15 +40,21 @@ class TRecurso {
   virtual std::uint8_t ResourceType() const = 0;
   // One line for lists of resources.
   virtual std::string Describe() const { return {}; }
+  // The class's stored fields, once, in stored order (the base part: the
+  // number the loader gives, identifier, name, reserved values, content).
+  virtual void Fields(RecordVisitor& visitor);
   // The record exactly as held, in the newest layout.
-  virtual void WriteExact(MemoryStream& stream) const;
+  void WriteExact(MemoryStream& stream) const { WriteFields(*this, stream); }
   // The same layout with bulky pictures re-encoded as JPEG (image and screen).
-  virtual void WriteCompact(MemoryStream& stream) const { WriteExact(stream); }
-  // Reads the record; gates compare against LessonFileVersion.
-  virtual void ReadFromStream(MemoryStream& stream);
+  void WriteCompact(MemoryStream& stream) const { WriteFields(*this, stream, kNewestLessonVersion, true); }
+  // Reads the record of the file version.
+  virtual void ReadFromStream(MemoryStream& stream, int version) { ReadFields(*this, stream, version); }
   // Visits every stored field by name, in the order of the JSON of the tool
   // (Number first, then the record's fields).
-  virtual void VisitFields(FieldVisitor& visitor);
+  void VisitFields(FieldVisitor& visitor) { VisitFieldsOf(*this, visitor); }
+  // The payload a record stores: Content, or what the class makes of it;
+  // `scratch` holds bytes made for the occasion.
+  virtual const Bytes& ContentToStore(bool compact, Bytes& scratch) const { return Content.Data(); }
 
   // Writes Content to a file and waits (at most one second, checking every
   // 10 ms and calling `pump` in between) until the file has its full size.
@@ -65,13 +72,13 @@ class TRecurso {
   virtual const Bytes& ContentBytes() const { return Content.Data(); }
 
  protected:
-  void ReadBasePart(MemoryStream& stream);
-  void WriteBasePart(MemoryStream& stream, const Bytes& content) const;
+  void BaseFields(RecordVisitor& visitor);
 };
 
 class TRecursoVisual : public TRecurso {
  public:
-  void VisitFields(FieldVisitor& visitor) override;
+  // The base part, then the visual part.
+  void Fields(RecordVisitor& visitor) override;
   std::string Describe() const override;
 
   std::int32_t ReservedC = 0;
@@ -82,24 +89,26 @@ class TRecursoVisual : public TRecurso {
   std::uint8_t ReservedFlag2 = 0;
 
  protected:
-  void ReadVisualPart(MemoryStream& stream);
-  void WriteVisualPart(MemoryStream& stream) const;
-  void VisitVisualPart(FieldVisitor& visitor);
+  // The reserved values, the original size and the reserved flags; the
+  // tool's JSON shows the size first.
+  void VisualFields(RecordVisitor& visitor);
 };
 
 class TRecursoImagen : public TRecursoVisual {
  public:
-  void VisitFields(FieldVisitor& visitor) override;
+  // The format byte and the file name, then the base and visual parts; the
+  // picture is made from the content. The format byte and the content are
+  // written as the picture held (a bitmap as a JPEG when compact).
+  void Fields(RecordVisitor& visitor) override;
   const char* ClassName() const override { return "TRecursoImagen"; }
   std::uint8_t ResourceType() const override { return ResourceTypes::Imagen; }
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteExact(MemoryStream& stream) const override;
-  void WriteCompact(MemoryStream& stream) const override;
+  void ReadFromStream(MemoryStream& stream, int version) override { ReadRecord(stream, version, true); }
+  const Bytes& ContentToStore(bool compact, Bytes& scratch) const override;
 
   // Reads the record; the picture is decoded now unless `decodePicture` is
   // false, in which case the caller decodes it (the lesson loader does that
   // on another thread while it extracts the next members).
-  void ReadRecord(MemoryStream& stream, bool decodePicture);
+  void ReadRecord(MemoryStream& stream, int version, bool decodePicture);
   const Bytes& ContentBytes() const override;
 
   std::uint8_t PictureFormat = 0;  // 1 JPEG, 2 bitmap, 3 GIF, 0 none of these
@@ -112,12 +121,11 @@ class TRecursoImagen : public TRecursoVisual {
 
 class TRecursoPantalla : public TRecursoVisual {
  public:
-  void VisitFields(FieldVisitor& visitor) override;
   const char* ClassName() const override { return "TRecursoPantalla"; }
   std::uint8_t ResourceType() const override { return ResourceTypes::Pantalla; }
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteExact(MemoryStream& stream) const override;
-  void WriteCompact(MemoryStream& stream) const override;
+  // A screen stored with a bitmap background is kept with JPEG pictures.
+  void ReadFromStream(MemoryStream& stream, int version) override;
+  const Bytes& ContentToStore(bool compact, Bytes& scratch) const override;
 
   // A copy of the screen's background picture, taken when it is read.
   lectorio::Picture Snapshot;
@@ -128,9 +136,8 @@ class TRecursoPantalla : public TRecursoVisual {
 // neither of the two is a kind of the other.
 class TRecursoVisualMedia : public TRecursoVisual {
  public:
-  void VisitFields(FieldVisitor& visitor) override;
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteExact(MemoryStream& stream) const override;
+  // The base and visual parts, then the media fields.
+  void Fields(RecordVisitor& visitor) override;
 
   std::uint8_t MediaFlag = 0;
   std::string FileName;
@@ -151,12 +158,11 @@ class TRecursoFlash : public TRecursoVisualMedia {
 
 class TRecursoSonido : public TRecurso {
  public:
-  void VisitFields(FieldVisitor& visitor) override;
+  // The base part, then the media fields.
+  void Fields(RecordVisitor& visitor) override;
   const char* ClassName() const override { return "TRecursoSonido"; }
   std::uint8_t ResourceType() const override { return ResourceTypes::Sonido; }
   std::string Describe() const override;
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteExact(MemoryStream& stream) const override;
 
   std::uint8_t MediaFlag = 0;
   std::string FileName;
@@ -165,10 +171,10 @@ class TRecursoSonido : public TRecurso {
 
 class TRecursoVisualTexto : public TRecursoVisual {
  public:
-  void VisitFields(FieldVisitor& visitor) override;
+  // The base and visual parts, the opacity, colour and text; the border from
+  // version 26 on.
+  void Fields(RecordVisitor& visitor) override;
   std::string Describe() const override;
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteExact(MemoryStream& stream) const override;
 
   std::int32_t Opacity = 50;  // percent
   TColor BackColor = clWhite;
@@ -185,11 +191,11 @@ class TRecursoTextoLibre : public TRecursoVisualTexto {
 
 class TRecursoTextoSonido : public TRecursoVisualTexto {
  public:
-  void VisitFields(FieldVisitor& visitor) override;
+  // The text's fields, then from version 33 on the sound's file name and
+  // bytes (an older record leaves them as they are).
+  void Fields(RecordVisitor& visitor) override;
   const char* ClassName() const override { return "TRecursoTextoSonido"; }
   std::uint8_t ResourceType() const override { return ResourceTypes::TextoSonido; }
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteExact(MemoryStream& stream) const override;
 
   std::string SoundFileName;
   MemoryStream Sound;
@@ -197,11 +203,9 @@ class TRecursoTextoSonido : public TRecursoVisualTexto {
 
 class TRecursoCuadroHint : public TRecursoVisual {
  public:
-  void VisitFields(FieldVisitor& visitor) override;
+  void Fields(RecordVisitor& visitor) override;
   const char* ClassName() const override { return "TRecursoCuadroHint"; }
   std::uint8_t ResourceType() const override { return ResourceTypes::CuadroHint; }
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteExact(MemoryStream& stream) const override;
 
   std::string HintText;
   TColor LineColor = 0;
@@ -209,11 +213,9 @@ class TRecursoCuadroHint : public TRecursoVisual {
 
 class TRecursoCuadroFlujo : public TRecursoVisual {
  public:
-  void VisitFields(FieldVisitor& visitor) override;
+  void Fields(RecordVisitor& visitor) override;
   const char* ClassName() const override { return "TRecursoCuadroFlujo"; }
   std::uint8_t ResourceType() const override { return ResourceTypes::CuadroFlujo; }
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteExact(MemoryStream& stream) const override;
 
   std::int32_t TargetSceneIndex = 0;
   std::int32_t FlowValue = 0;

@@ -2,10 +2,8 @@
 // How the learner confirms an entry in the list, number and text tasks: an
 // option of an interactive screen on the scene, or one of two keys.
 #include <string>
-#include <tuple>
 
-#include "base/MemoryStream.h"
-#include "document/FieldVisitor.h"
+#include "document/RecordFields.h"
 
 namespace lectorio::interactivity {
 
@@ -16,17 +14,10 @@ class TConfirmation {
   std::string ConfirmKey1;    // key names; "Ninguna" for none
   std::string ConfirmKey2;
 
-  // The four strings in the order above; lessons before version 13 do not
-  // have them, and then all four are empty.
-  void ReadConfirmation(MemoryStream& stream);
-  void WriteConfirmation(MemoryStream& stream) const;
-  void ClearConfirmation();
-  // The four strings by their names, in the order above.
-  void VisitConfirmation(document::FieldVisitor& visitor);
-
  protected:
-  auto ConfirmationFields() { return std::tie(ConfirmScreen, ConfirmOption, ConfirmKey1, ConfirmKey2); }
-  auto ConfirmationFields() const { return std::tie(ConfirmScreen, ConfirmOption, ConfirmKey1, ConfirmKey2); }
+  // The four strings in the order above, stored from version 13 on (all four
+  // empty before).
+  void ConfirmationFields(document::RecordVisitor& visitor);
 };
 
 }  // namespace lectorio::interactivity

@@ -1,83 +1,32 @@
 #include "interactivity/DragAndDropVideo.h"
 
-#include "base/StreamPrimitives.h"
-#include "interactivity/RecordFields.h"
-
 namespace lectorio::interactivity {
 
-void TDragAndDropVideoInteractivity::ReadFromStream(MemoryStream& s) {
-  const bool newLayout = LessonFileVersion >= 28;
-  MovieBytes = ReadSizedBytes(s, "drag-and-drop movie");
-  VideoArea = ReadRect(s);
-  StartBox = ReadRect(s);
-  EndBox = ReadRect(s);
-  ReservedFlag = ReadBool32(s);
-  RightButton = ReadBool32(s);
-  if (!newLayout) MarkerStyle = ReadBool32(s) ? 1 : 0;
-  MovieFileName = ReadString(s);
-  ReservedValueB = ReadInt32(s);
-  ReservedValueA = ReadInt32(s);
-  PathTolerance = ReadInt32(s);
-  if (newLayout) {
-    MarkerStyle = ReadUInt8(s);
-    LineWidth = ReadUInt8(s);
-    StartOpacity = ReadUInt8(s);
-    StartLineColor = ReadColour(s);
-    StartFillColor = ReadColour(s);
-    EndOpacity = ReadUInt8(s);
-    EndLineColor = ReadColour(s);
-    EndFillColor = ReadColour(s);
-  } else {
-    LineWidth = 1;
-    StartOpacity = 50;
-    StartLineColor = clBlue;
-    StartFillColor = 0x00FFFF;
-    EndOpacity = 50;
-    EndLineColor = clRed;
-    EndFillColor = clWhite;
-  }
-}
-
-void TDragAndDropVideoInteractivity::WriteToStream(MemoryStream& s) const {
-  WriteSizedBytes(s, MovieBytes);
-  WriteRect(s, VideoArea);
-  WriteRect(s, StartBox);
-  WriteRect(s, EndBox);
-  WriteBool32(s, ReservedFlag);
-  WriteBool32(s, RightButton);
-  WriteString(s, MovieFileName);
-  WriteInt32(s, ReservedValueB);
-  WriteInt32(s, ReservedValueA);
-  WriteInt32(s, PathTolerance);
-  WriteUInt8(s, MarkerStyle);
-  WriteUInt8(s, LineWidth);
-  WriteUInt8(s, StartOpacity);
-  WriteColour(s, StartLineColor);
-  WriteColour(s, StartFillColor);
-  WriteUInt8(s, EndOpacity);
-  WriteColour(s, EndLineColor);
-  WriteColour(s, EndFillColor);
-}
-
-void TDragAndDropVideoInteractivity::VisitFields(document::FieldVisitor& v) {
-  v.Payload("MovieBytes", MovieBytes);
+void TDragAndDropVideoInteractivity::Fields(RecordVisitor& v) {
+  // Before version 28 the marker style is a 32-bit flag after RightButton
+  // and the record has no look fields; from version 28 a byte style and the
+  // look of both boxes close the record.
+  const bool byteStyle = v.Version() >= 28;
+  const Since look(28);
+  v.SizedBytes("MovieBytes", MovieBytes, "drag-and-drop movie");
   v.Rect("VideoArea", VideoArea);
   v.Rect("StartBox", StartBox);
   v.Rect("EndBox", EndBox);
-  v.Bool("ReservedFlag", ReservedFlag);
-  v.Bool("RightButton", RightButton);
-  v.Text("MovieFileName", MovieFileName);
-  v.Int("ReservedValueB", ReservedValueB);
-  v.Int("ReservedValueA", ReservedValueA);
-  v.Int("PathTolerance", PathTolerance);
-  v.Byte("MarkerStyle", MarkerStyle);
-  v.Byte("LineWidth", LineWidth);
-  v.Byte("StartOpacity", StartOpacity);
-  v.Colour("StartLineColor", StartLineColor);
-  v.Colour("StartFillColor", StartFillColor);
-  v.Byte("EndOpacity", EndOpacity);
-  v.Colour("EndLineColor", EndLineColor);
-  v.Colour("EndFillColor", EndFillColor);
+  v.Bool32("ReservedFlag", ReservedFlag);
+  v.Bool32("RightButton", RightButton);
+  if (!byteStyle) v.Flag32("MarkerStyle", MarkerStyle);
+  v.String("MovieFileName", MovieFileName);
+  v.Int32("ReservedValueB", ReservedValueB);
+  v.Int32("ReservedValueA", ReservedValueA);
+  v.Int32("PathTolerance", PathTolerance);
+  if (byteStyle) v.UInt8("MarkerStyle", MarkerStyle);
+  v.UInt8("LineWidth", LineWidth, look, 1);
+  v.UInt8("StartOpacity", StartOpacity, look, 50);
+  v.Colour("StartLineColor", StartLineColor, look, clBlue);
+  v.Colour("StartFillColor", StartFillColor, look, 0x00FFFF);
+  v.UInt8("EndOpacity", EndOpacity, look, 50);
+  v.Colour("EndLineColor", EndLineColor, look, clRed);
+  v.Colour("EndFillColor", EndFillColor, look, clWhite);
 }
 
 }  // namespace lectorio::interactivity

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <tuple>
 
 #include "base/Colour.h"
 #include "base/MemoryStream.h"
@@ -40,19 +39,7 @@ class TDragAndDropVideoInteractivity : public TStoredInteractivity<TDragAndDropV
   // Before version 28 the marker style is a 32-bit flag after RightButton and
   // the record has no look fields; from version 28 a byte style and the look
   // of both boxes close the record.
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteToStream(MemoryStream& stream) const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
-
- private:
-  friend TStoredInteractivity<TDragAndDropVideoInteractivity>;
-  template <typename Self>
-  static auto StoredFields(Self& s) {
-    return std::tie(s.MovieBytes, s.MovieFileName, s.VideoArea, s.StartBox, s.EndBox, s.RightButton,
-                    s.ReservedFlag, s.ReservedValueA, s.ReservedValueB, s.PathTolerance, s.MarkerStyle,
-                    s.LineWidth, s.StartLineColor, s.StartFillColor, s.StartOpacity, s.EndLineColor,
-                    s.EndFillColor, s.EndOpacity);
-  }
+  void Fields(RecordVisitor& v) override;
 };
 
 }  // namespace lectorio::interactivity

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "base/MemoryStream.h"
@@ -28,17 +27,7 @@ class TNumEditorInteractivity : public TStoredInteractivity<TNumEditorInteractiv
   const char* ClassName() const override { return "TNumEditorInteractivity"; }
   // Display format, value, font, bounds; the confirmation strings from
   // version 13. Unlike the text kind there is no case flag at the end.
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteToStream(MemoryStream& stream) const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
-
- private:
-  friend TStoredInteractivity<TNumEditorInteractivity>;
-  template <typename Self>
-  static auto StoredFields(Self& s) {
-    return std::tuple_cat(std::tie(s.CorrectValue, s.DisplayFormat, s.EditorFont, s.EditBounds),
-                          s.ConfirmationFields());
-  }
+  void Fields(RecordVisitor& v) override;
 };
 
 // Type code 6: type a text.
@@ -53,17 +42,7 @@ class TTextEditorInteractivity : public TStoredInteractivity<TTextEditorInteract
   const char* ClassName() const override { return "TTextEditorInteractivity"; }
   // Text, font, bounds; from version 13 the confirmation strings and then the
   // 32-bit case flag.
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteToStream(MemoryStream& stream) const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
-
- private:
-  friend TStoredInteractivity<TTextEditorInteractivity>;
-  template <typename Self>
-  static auto StoredFields(Self& s) {
-    return std::tuple_cat(std::tie(s.CorrectText, s.EditorFont, s.EditBounds), s.ConfirmationFields(),
-                          std::tie(s.CaseSensitive));
-  }
+  void Fields(RecordVisitor& v) override;
 };
 
 // Type code 7: a typing exercise played by the image text edit, whose own
@@ -77,24 +56,19 @@ class TTextWriteInteractivity : public TStoredInteractivity<TTextWriteInteractiv
   std::uint8_t TypeCode() const override { return document::InteractivityCodes::TextWrite; }
   const char* ClassName() const override { return "TTextWriteInteractivity"; }
   // Left, Top, then the editor data with a 32-bit size.
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteToStream(MemoryStream& stream) const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
-
- private:
-  friend TStoredInteractivity<TTextWriteInteractivity>;
-  template <typename Self>
-  static auto StoredFields(Self& s) {
-    return std::tie(s.Left, s.Top, s.EditorData);
-  }
+  void Fields(RecordVisitor& v) override;
 };
 
 class TMultiEditorInteractivity;
 
-// The class names of the multi-editor fields.
+// The class names of the multi-editor fields and the kind bytes that announce
+// them in the record.
 constexpr const char* kMultiEditorFieldClass = "TMultiEditorInteractivityEditor";
 constexpr const char* kMultiEditorTextClass = "TMultiEditorInteractivityText";
 constexpr const char* kMultiEditorNumClass = "TMultiEditorInteractivityNum";
+constexpr std::uint8_t kMultiEditorTextKind = 0;
+constexpr std::uint8_t kMultiEditorNumKind = 1;
+constexpr std::uint8_t kMultiEditorFieldKind = 255;
 
 // One field of a multi-editor task. The plain class is what both field kinds
 // share; a field of this class alone is written with the kind byte 255, which
@@ -113,23 +87,18 @@ class TMultiEditorInteractivityEditor {
   TMultiEditorInteractivity* Owner = nullptr;  // not owned
 
   // The byte that announces the field in the multi-editor record.
-  virtual std::uint8_t KindByte() const { return 255; }
+  virtual std::uint8_t KindByte() const { return kMultiEditorFieldKind; }
   // The class name of the field, as the field list of the task gives it.
   virtual const char* ClassName() const { return kMultiEditorFieldClass; }
   // Font, bounds, flag byte, caption; the field kinds add their own fields.
-  virtual void WriteToStream(MemoryStream& stream) const;
-  virtual void ReadFromStream(MemoryStream& stream);
+  virtual void Fields(document::RecordVisitor& visitor) { SharedFields(visitor); }
   // Copies the shared fields from any field, and a field kind's own fields
   // from a field of the same kind.
-  virtual void Assign(const TMultiEditorInteractivityEditor& source);
-  virtual std::unique_ptr<TMultiEditorInteractivityEditor> NewOfSameClass(TMultiEditorInteractivity* owner) const;
-  // Same class and same stored fields.
-  virtual bool SameAs(const TMultiEditorInteractivityEditor& other) const;
-  // The stored fields by name, in record order (the kind byte is the task's).
-  virtual void VisitFields(document::FieldVisitor& visitor);
+  void Assign(const TMultiEditorInteractivityEditor& source);
 
  protected:
-  bool SameSharedFields(const TMultiEditorInteractivityEditor& other) const;
+  // What both field kinds store first.
+  void SharedFields(document::RecordVisitor& visitor);
 };
 
 // Kind byte 0: a text field.
@@ -140,15 +109,10 @@ class TMultiEditorInteractivityText : public TMultiEditorInteractivityEditor {
   std::string CorrectText;
   bool CaseSensitive = false;
 
-  std::uint8_t KindByte() const override { return 0; }
+  std::uint8_t KindByte() const override { return kMultiEditorTextKind; }
   const char* ClassName() const override { return kMultiEditorTextClass; }
   // The shared fields, then the text and a 32-bit case flag.
-  void WriteToStream(MemoryStream& stream) const override;
-  void ReadFromStream(MemoryStream& stream) override;
-  void Assign(const TMultiEditorInteractivityEditor& source) override;
-  std::unique_ptr<TMultiEditorInteractivityEditor> NewOfSameClass(TMultiEditorInteractivity* owner) const override;
-  bool SameAs(const TMultiEditorInteractivityEditor& other) const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
+  void Fields(document::RecordVisitor& visitor) override;
 };
 
 // Kind byte 1: a number field.
@@ -159,15 +123,10 @@ class TMultiEditorInteractivityNum : public TMultiEditorInteractivityEditor {
   double CorrectValue = 0;
   std::string DisplayFormat;
 
-  std::uint8_t KindByte() const override { return 1; }
+  std::uint8_t KindByte() const override { return kMultiEditorNumKind; }
   const char* ClassName() const override { return kMultiEditorNumClass; }
   // The shared fields, then the value (8-byte real) and the display format.
-  void WriteToStream(MemoryStream& stream) const override;
-  void ReadFromStream(MemoryStream& stream) override;
-  void Assign(const TMultiEditorInteractivityEditor& source) override;
-  std::unique_ptr<TMultiEditorInteractivityEditor> NewOfSameClass(TMultiEditorInteractivity* owner) const override;
-  bool SameAs(const TMultiEditorInteractivityEditor& other) const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
+  void Fields(document::RecordVisitor& visitor) override;
 };
 
 // Captions of new fields (Windows-1252).
@@ -175,7 +134,7 @@ constexpr const char* kTextEditorCaption = "Editor de Texto";
 constexpr const char* kNumEditorCaption = "Editor Num\xE9" "rico";
 
 // Type code 9: several text and number fields filled one after the other.
-class TMultiEditorInteractivity : public document::TInteractivity {
+class TMultiEditorInteractivity : public TStoredInteractivity<TMultiEditorInteractivity> {
  public:
   TMultiEditorInteractivity() = default;
   TMultiEditorInteractivity(const TMultiEditorInteractivity&) = delete;
@@ -195,22 +154,10 @@ class TMultiEditorInteractivity : public document::TInteractivity {
   const char* ClassName() const override { return "TMultiEditorInteractivity"; }
   // The six strings, a field count byte, then per field a kind byte (0 text,
   // 1 number) and the field. Any other kind byte makes no field and is
-  // followed by nothing of its own.
-  void ReadFromStream(MemoryStream& stream) override;
-  // At most 255 fields, the count being one byte.
-  void WriteToStream(MemoryStream& stream) const override;
-  // The six strings and a copy of every text or number field; fields of any
-  // other class are left out.
-  void Assign(const document::TInteractivity& source) override;
-  std::unique_ptr<document::TInteractivity> NewOfSameClass() const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
-  bool operator==(const TMultiEditorInteractivity& other) const;
-
- private:
-  template <typename Self>
-  static auto StringFields(Self& s) {
-    return std::tie(s.ConfirmScreen, s.ConfirmOption, s.MidKey1, s.MidKey2, s.LastKey1, s.LastKey2);
-  }
+  // followed by nothing of its own. At most 255 fields are written, the
+  // count being one byte. Assign copies the six strings and every text or
+  // number field; fields of any other class are left out.
+  void Fields(RecordVisitor& v) override;
 };
 
 }  // namespace lectorio::interactivity

@@ -22,9 +22,9 @@ std::string QuestionFieldList::ClassOf(std::size_t index) const {
   return kQuestionClass;
 }
 
-void QuestionFieldList::VisitItem(std::size_t index, document::FieldVisitor& visitor) {
+void QuestionFieldList::VisitItemFields(std::size_t index, document::RecordVisitor& visitor) {
   CheckIndex("Questions", index, Count());
-  task_.Questions[index]->VisitFields(visitor);
+  task_.Questions[index]->Fields(visitor);
 }
 
 void QuestionFieldList::Clear() { task_.ClearQuestions(); }
@@ -35,6 +35,8 @@ bool QuestionFieldList::Append(const std::string& className) {
   return true;
 }
 
+bool QuestionFieldList::AppendStored(std::uint8_t) { return Append(kQuestionClass); }
+
 // --- answers ---
 
 std::size_t AnswerFieldList::Count() const { return question_.Answers.size(); }
@@ -44,9 +46,9 @@ std::string AnswerFieldList::ClassOf(std::size_t index) const {
   return kAnswerClass;
 }
 
-void AnswerFieldList::VisitItem(std::size_t index, document::FieldVisitor& visitor) {
+void AnswerFieldList::VisitItemFields(std::size_t index, document::RecordVisitor& visitor) {
   CheckIndex("Answers", index, Count());
-  question_.Answers[index].VisitFields(visitor);
+  question_.Answers[index].Fields(visitor);
 }
 
 void AnswerFieldList::Clear() { question_.ClearAnswers(); }
@@ -57,6 +59,8 @@ bool AnswerFieldList::Append(const std::string& className) {
   return true;
 }
 
+bool AnswerFieldList::AppendStored(std::uint8_t) { return Append(kAnswerClass); }
+
 // --- multi-editor fields ---
 
 std::size_t MultiEditorFieldList::Count() const { return task_.Editors.size(); }
@@ -66,9 +70,14 @@ std::string MultiEditorFieldList::ClassOf(std::size_t index) const {
   return task_.Editors[index]->ClassName();
 }
 
-void MultiEditorFieldList::VisitItem(std::size_t index, document::FieldVisitor& visitor) {
+void MultiEditorFieldList::VisitItemFields(std::size_t index, document::RecordVisitor& visitor) {
   CheckIndex("Editors", index, Count());
-  task_.Editors[index]->VisitFields(visitor);
+  task_.Editors[index]->Fields(visitor);
+}
+
+std::uint8_t MultiEditorFieldList::KindByteOf(std::size_t index) const {
+  CheckIndex("Editors", index, Count());
+  return task_.Editors[index]->KindByte();
 }
 
 void MultiEditorFieldList::Clear() { task_.Editors.clear(); }
@@ -84,6 +93,21 @@ bool MultiEditorFieldList::Append(const std::string& className) {
     return false;
   }
   return true;
+}
+
+bool MultiEditorFieldList::AppendStored(std::uint8_t kindByte) {
+  if (kindByte == kMultiEditorTextKind) {
+    task_.AddTextEditor();
+  } else if (kindByte == kMultiEditorNumKind) {
+    task_.AddNumEditor();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool MultiEditorFieldList::AppendCopyOf(const std::string& className) {
+  return className != kMultiEditorFieldClass && Append(className);
 }
 
 }  // namespace lectorio::interactivity

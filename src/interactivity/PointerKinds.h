@@ -1,12 +1,11 @@
 #pragma once
 // The task kinds answered with the pointer or a single key: no task, an option
 // of an interactive screen, a click in a box, clicks in two boxes, an entry of
-// a list, one key. Each reads and writes its stored record and copies itself;
-// how the player judges them lives elsewhere.
+// a list, one key. Each lists its stored fields once; how the player judges
+// them lives elsewhere.
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "base/Colour.h"
@@ -32,16 +31,7 @@ class TNoInteractivity : public TStoredInteractivity<TNoInteractivity> {
   std::uint8_t TypeCode() const override { return document::InteractivityCodes::None; }
   const char* ClassName() const override { return "TNoInteractivity"; }
   // Two 32-bit booleans.
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteToStream(MemoryStream& stream) const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
-
- private:
-  friend TStoredInteractivity<TNoInteractivity>;
-  template <typename Self>
-  static auto StoredFields(Self& s) {
-    return std::tie(s.AdvanceAfterTime, s.NextEnabled);
-  }
+  void Fields(RecordVisitor& v) override;
 };
 
 // Type code 1: choose the correct option on an interactive screen.
@@ -53,16 +43,7 @@ class TControlInteractivity : public TStoredInteractivity<TControlInteractivity>
   std::uint8_t TypeCode() const override { return document::InteractivityCodes::Control; }
   const char* ClassName() const override { return "TControlInteractivity"; }
   // Two strings.
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteToStream(MemoryStream& stream) const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
-
- private:
-  friend TStoredInteractivity<TControlInteractivity>;
-  template <typename Self>
-  static auto StoredFields(Self& s) {
-    return std::tie(s.ScreenName, s.CorrectOption);
-  }
+  void Fields(RecordVisitor& v) override;
 };
 
 // Type code 2: click inside one box.
@@ -88,17 +69,7 @@ class TClicInteractivity : public TStoredInteractivity<TClicInteractivity> {
 
   std::uint8_t TypeCode() const override { return document::InteractivityCodes::Clic; }
   const char* ClassName() const override { return "TClicInteractivity"; }
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteToStream(MemoryStream& stream) const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
-
- private:
-  friend TStoredInteractivity<TClicInteractivity>;
-  template <typename Self>
-  static auto StoredFields(Self& s) {
-    return std::tie(s.Box, s.DoubleClick, s.RightButton, s.CursorId, s.MarkerStyle, s.LineColor, s.LineWidth,
-                    s.FillColor, s.FillOpacity, s.CursorFileName, s.CursorFile);
-  }
+  void Fields(RecordVisitor& v) override;
 };
 
 // Type code 3: click two boxes, in order or in any order.
@@ -118,17 +89,7 @@ class TTwoClicInteractivity : public TStoredInteractivity<TTwoClicInteractivity>
   const char* ClassName() const override { return "TTwoClicInteractivity"; }
   // The two boxes and the order flag; the cursor number from version 27; the
   // marker style and look from version 28.
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteToStream(MemoryStream& stream) const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
-
- private:
-  friend TStoredInteractivity<TTwoClicInteractivity>;
-  template <typename Self>
-  static auto StoredFields(Self& s) {
-    return std::tie(s.FirstBox, s.SecondBox, s.InOrder, s.CursorId, s.MarkerStyle, s.LineColor, s.LineWidth,
-                    s.FillColor, s.FillOpacity);
-  }
+  void Fields(RecordVisitor& v) override;
 };
 
 // Type code 4: select the correct entry of a list and confirm it.
@@ -143,16 +104,7 @@ class TListInteractivity : public TStoredInteractivity<TListInteractivity>, publ
   const char* ClassName() const override { return "TListInteractivity"; }
   // Item count and items, the correct index, the bounds, the font; the
   // confirmation strings from version 13.
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteToStream(MemoryStream& stream) const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
-
- private:
-  friend TStoredInteractivity<TListInteractivity>;
-  template <typename Self>
-  static auto StoredFields(Self& s) {
-    return std::tuple_cat(std::tie(s.Items, s.CorrectIndex, s.ItemsFont, s.ListBounds), s.ConfirmationFields());
-  }
+  void Fields(RecordVisitor& v) override;
 };
 
 // Type code 10: press one key with exactly the given modifiers.
@@ -165,16 +117,7 @@ class TKeyPressInteractivity : public TStoredInteractivity<TKeyPressInteractivit
   const char* ClassName() const override { return "TKeyPressInteractivity"; }
   // A 32-bit key code (only its low 16 bits count) and the modifier byte. The
   // visitor sees the key code as that 32-bit integer.
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteToStream(MemoryStream& stream) const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
-
- private:
-  friend TStoredInteractivity<TKeyPressInteractivity>;
-  template <typename Self>
-  static auto StoredFields(Self& s) {
-    return std::tie(s.KeyCode, s.ShiftState);
-  }
+  void Fields(RecordVisitor& v) override;
 };
 
 }  // namespace lectorio::interactivity

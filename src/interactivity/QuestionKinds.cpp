@@ -1,8 +1,6 @@
 #include "interactivity/QuestionKinds.h"
 
-#include "base/StreamPrimitives.h"
 #include "interactivity/FieldLists.h"
-#include "interactivity/RecordFields.h"
 
 namespace lectorio::interactivity {
 
@@ -11,7 +9,6 @@ namespace {
 constexpr std::size_t kLeastQuestionBytes = 4 + 1 + 1 + 4;
 // An answer is at least its text's length.
 constexpr std::size_t kLeastAnswerBytes = 4;
-constexpr std::size_t kMaxStoredAnswers = 255;
 }  // namespace
 
 // --- TInteractivityQuestion ---
@@ -29,55 +26,23 @@ const TInteractivityQuestionAnswer* TInteractivityQuestion::AnswerAt(int index) 
   return index >= 0 && index < AnswerCount() ? &Answers[static_cast<std::size_t>(index)] : nullptr;
 }
 
-void TInteractivityQuestion::ReadFromStream(MemoryStream& s) {
-  QuestionText = ReadString(s);
-  std::uint8_t count = ReadUInt8(s);
-  CheckCountFits(s, count, kLeastAnswerBytes, "question answers");
-  Answers.clear();
-  for (int i = 0; i < count; ++i) AddAnswer(ReadString(s), false);
-  StoredByte = ReadUInt8(s);
-  Explanation = ReadString(s);
+void TInteractivityQuestionAnswer::Fields(RecordVisitor& v) {
+  v.String("Text", Text);
+  v.Bool32("Correct", Correct, Since::NotStored());
 }
 
-void TInteractivityQuestion::WriteToStream(MemoryStream& s) const {
-  WriteString(s, QuestionText);
-  std::size_t count = Answers.size() > kMaxStoredAnswers ? kMaxStoredAnswers : Answers.size();
-  WriteUInt8(s, static_cast<std::uint8_t>(count));
-  for (std::size_t i = 0; i < count; ++i) WriteString(s, Answers[i].Text);
-  WriteUInt8(s, StoredByte);
-  WriteString(s, Explanation);
-}
-
-void TInteractivityQuestion::Assign(const TInteractivityQuestion& source) {
-  if (&source == this) return;
-  QuestionText = source.QuestionText;
-  StoredByte = source.StoredByte;
-  Explanation = source.Explanation;
-  Answers = source.Answers;
-  PointsIfCorrect = source.PointsIfCorrect;
-  PointsIfWrong = source.PointsIfWrong;
-  ClickQuestion = source.ClickQuestion;
-  CorrectArea = source.CorrectArea;
-  QuestionPicture = source.QuestionPicture;
-}
-
-bool TInteractivityQuestion::operator==(const TInteractivityQuestion& o) const {
-  return QuestionText == o.QuestionText && StoredByte == o.StoredByte && Explanation == o.Explanation &&
-         Answers == o.Answers && PointsIfCorrect == o.PointsIfCorrect && PointsIfWrong == o.PointsIfWrong &&
-         ClickQuestion == o.ClickQuestion && CorrectArea == o.CorrectArea && QuestionPicture == o.QuestionPicture;
-}
-
-void TInteractivityQuestionAnswer::VisitFields(document::FieldVisitor& v) {
-  v.Text("Text", Text);
-  v.Bool("Correct", Correct);
-}
-
-void TInteractivityQuestion::VisitFields(document::FieldVisitor& v) {
-  v.Text("QuestionText", QuestionText);
+void TInteractivityQuestion::Fields(RecordVisitor& v) {
+  v.String("QuestionText", QuestionText);
   AnswerFieldList answers(*this);
-  v.List("Answers", answers);
-  v.Byte("StoredByte", StoredByte);
-  v.Text("Explanation", Explanation);
+  v.List("Answers", answers, {ListLayout::Count::UInt8, kLeastAnswerBytes, "question answers"});
+  v.UInt8("StoredByte", StoredByte);
+  v.String("Explanation", Explanation);
+  // Evaluative questionnaires only.
+  v.Int32("PointsIfCorrect", PointsIfCorrect, Since::InMemory());
+  v.Int32("PointsIfWrong", PointsIfWrong, Since::InMemory());
+  v.Bool32("ClickQuestion", ClickQuestion, Since::InMemory());
+  v.Rect("CorrectArea", CorrectArea, Since::InMemory());
+  v.Picture("QuestionPicture", QuestionPicture, Since::InMemory());
 }
 
 // --- TQuestionsInteractivity ---
@@ -95,46 +60,11 @@ const TInteractivityQuestion* TQuestionsInteractivity::QuestionAt(int index) con
   return index >= 0 && index < QuestionCount() ? Questions[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
-void TQuestionsInteractivity::ReadFromStream(MemoryStream& s) {
-  // A negative count reads as no questions, as the stored loop runs no times.
-  std::int32_t count = ReadInt32(s);
-  CheckCountFits(s, count, kLeastQuestionBytes, "questions");
-  ClearQuestions();
-  for (std::int32_t i = 0; i < count; ++i) AddQuestion().ReadFromStream(s);
-}
-
-void TQuestionsInteractivity::WriteToStream(MemoryStream& s) const {
-  WriteInt32(s, static_cast<std::int32_t>(Questions.size()));
-  for (const auto& question : Questions) question->WriteToStream(s);
-}
-
-void TQuestionsInteractivity::Assign(const document::TInteractivity& source) {
-  const auto& other = SameClassOrThrow<TQuestionsInteractivity>(*this, source);
-  if (&other == this) return;
-  ClearQuestions();
-  for (const auto& question : other.Questions) AddQuestion().Assign(*question);
-  Evaluative = other.Evaluative;
-  EvaluationId = other.EvaluationId;
-}
-
-std::unique_ptr<document::TInteractivity> TQuestionsInteractivity::NewOfSameClass() const {
-  return std::make_unique<TQuestionsInteractivity>();
-}
-
-bool TQuestionsInteractivity::operator==(const TQuestionsInteractivity& other) const {
-  if (Evaluative != other.Evaluative || EvaluationId != other.EvaluationId ||
-      Questions.size() != other.Questions.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < Questions.size(); ++i) {
-    if (!(*Questions[i] == *other.Questions[i])) return false;
-  }
-  return true;
-}
-
-void TQuestionsInteractivity::VisitFields(document::FieldVisitor& v) {
+void TQuestionsInteractivity::Fields(RecordVisitor& v) {
   QuestionFieldList questions(*this);
-  v.List("Questions", questions);
+  v.List("Questions", questions, {ListLayout::Count::Int32, kLeastQuestionBytes, "questions"});
+  v.Bool32("Evaluative", Evaluative, Since::InMemory());
+  v.String("EvaluationId", EvaluationId, Since::InMemory());
 }
 
 }  // namespace lectorio::interactivity

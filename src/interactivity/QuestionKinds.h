@@ -12,6 +12,7 @@
 #include "base/Picture.h"
 #include "base/Rect.h"
 #include "document/Interactivity.h"
+#include "interactivity/StoredInteractivity.h"
 
 namespace lectorio::interactivity {
 
@@ -27,7 +28,7 @@ class TInteractivityQuestionAnswer {
 
   bool operator==(const TInteractivityQuestionAnswer&) const = default;
   // The text, and Correct (which a lesson record does not carry).
-  void VisitFields(document::FieldVisitor& visitor);
+  void Fields(document::RecordVisitor& visitor);
 };
 
 class TInteractivityQuestion {
@@ -55,23 +56,20 @@ class TInteractivityQuestion {
   int AnswerCount() const { return static_cast<int>(Answers.size()); }
   void ClearAnswers() { Answers.clear(); }
 
-  // Question text, a one-byte answer count, the answer texts (read with
-  // Correct false), the stored byte, the explanation.
-  void ReadFromStream(MemoryStream& stream);
-  // At most 255 answers, the count being one byte.
-  void WriteToStream(MemoryStream& stream) const;
+  // Question text, a one-byte answer count and the answer texts (read with
+  // Correct false; at most 255 are written), the stored byte, the
+  // explanation; then the fields of evaluative questionnaires, kept in
+  // memory only.
+  void Fields(document::RecordVisitor& visitor);
   // Every field but the owner link; the answers become copies.
-  void Assign(const TInteractivityQuestion& source);
+  void Assign(const TInteractivityQuestion& source) { document::CopyFields(source, *this); }
   // Every field but the owner link.
-  bool operator==(const TInteractivityQuestion& other) const;
-  // The stored fields by name, in record order; the answers as the list
-  // "Answers".
-  void VisitFields(document::FieldVisitor& visitor);
+  bool operator==(const TInteractivityQuestion& other) const { return document::SameFields(*this, other); }
 };
 
 // Type code 8: questions shown one after the other (lesson questions) or all
 // together and graded (evaluative questionnaires).
-class TQuestionsInteractivity : public document::TInteractivity {
+class TQuestionsInteractivity : public TStoredInteractivity<TQuestionsInteractivity> {
  public:
   TQuestionsInteractivity() = default;
   TQuestionsInteractivity(const TQuestionsInteractivity&) = delete;
@@ -91,15 +89,10 @@ class TQuestionsInteractivity : public document::TInteractivity {
 
   std::uint8_t TypeCode() const override { return document::InteractivityCodes::Questions; }
   const char* ClassName() const override { return "TQuestionsInteractivity"; }
-  // A 32-bit question count and the questions.
-  void ReadFromStream(MemoryStream& stream) override;
-  void WriteToStream(MemoryStream& stream) const override;
-  // Replaces the questions by copies of the source's and copies Evaluative
-  // and EvaluationId.
-  void Assign(const document::TInteractivity& source) override;
-  std::unique_ptr<document::TInteractivity> NewOfSameClass() const override;
-  void VisitFields(document::FieldVisitor& visitor) override;
-  bool operator==(const TQuestionsInteractivity& other) const;
+  // A 32-bit question count and the questions; Evaluative and EvaluationId
+  // are kept in memory only. Assign replaces the questions by copies of the
+  // source's.
+  void Fields(document::RecordVisitor& visitor) override;
 };
 
 }  // namespace lectorio::interactivity

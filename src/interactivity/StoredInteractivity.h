@@ -1,12 +1,17 @@
 #pragma once
-// What every task kind whose stored fields are listed by its StoredFields
-// shares: the copy from another object of its class, a new object of its
-// class and the comparison, written once.
+// What every task kind shares: the copy from another object of its class, a
+// new object of its class and the comparison, all from the kind's one list
+// of fields (its Fields).
 #include <memory>
 
 #include "document/Interactivity.h"
+#include "document/RecordFields.h"
 
 namespace lectorio::interactivity {
+
+using document::ListLayout;
+using document::RecordVisitor;
+using document::Since;
 
 // The source as the target's own class, or the "Asignacion invalida" error.
 template <typename T>
@@ -16,21 +21,16 @@ const T& SameClassOrThrow(const document::TInteractivity& target, const document
   return *same;
 }
 
-// Kind: the class itself, which lists its fields with a private static
-// StoredFields(self) returning a tuple of references, and names this base as
-// a friend.
+// Kind: the class itself, which lists its fields in a public Fields.
 template <typename Kind>
 class TStoredInteractivity : public document::TInteractivity {
  public:
   void Assign(const document::TInteractivity& source) override {
-    Kind::StoredFields(static_cast<Kind&>(*this)) = Kind::StoredFields(SameClassOrThrow<Kind>(*this, source));
+    document::CopyFields(SameClassOrThrow<Kind>(*this, source), static_cast<Kind&>(*this));
   }
   std::unique_ptr<document::TInteractivity> NewOfSameClass() const override { return std::make_unique<Kind>(); }
-  // Same stored fields.
-  friend bool operator==(const Kind& a, const Kind& b) { return SameFields(a, b); }
-
- private:
-  static bool SameFields(const Kind& a, const Kind& b) { return Kind::StoredFields(a) == Kind::StoredFields(b); }
+  // Same fields, stored or kept in memory.
+  friend bool operator==(const Kind& a, const Kind& b) { return document::SameFields(a, b); }
 };
 
 }  // namespace lectorio::interactivity

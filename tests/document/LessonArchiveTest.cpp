@@ -55,7 +55,6 @@ class LessonArchive : public ::testing::Test {
     interactivity::InstallInteractivityKinds();
     screens::InstallScreenContentCodec();
   }
-  void TearDown() override { LessonFileVersion = 0; }
 
   // One resource of every class with values away from the defaults, a scene
   // per task kind, a resource placed on two scenes, a flow box to scene 3,
@@ -265,10 +264,9 @@ TEST_F(LessonArchive, CompactWriterReencodesBitmapsOnly) {
     auto* screen = dynamic_cast<TRecursoPantalla*>(r.get());
     if (image && image->Picture.Format() == PictureFormat::Bmp) {
       EXPECT_NE(compact, exact);
-      LessonFileVersion = 33;
       MemoryStream s(compact);
       TRecursoImagen back;
-      back.ReadFromStream(s);
+      back.ReadFromStream(s, 33);
       EXPECT_EQ(back.PictureFormat, 1);
       EXPECT_EQ(back.Picture.Format(), PictureFormat::Jpeg);
       EXPECT_EQ(back.Picture.Width(), 9);
@@ -289,9 +287,8 @@ TEST_F(LessonArchive, CompactScreenStoresItsBitmapsAsJpeg) {
   screen.WriteCompact(compact);
   EXPECT_EQ(screen.Content.Data(), before) << "the resource's own content is left as it was";
   compact.Rewind();
-  LessonFileVersion = 33;
   TRecursoPantalla back;
-  back.ReadFromStream(compact);
+  back.ReadFromStream(compact, 33);
   auto doc = screens::ScreenDocument::FromBytes(back.Content.Data());
   EXPECT_EQ(doc.BackGround.Format(), PictureFormat::Jpeg);
   EXPECT_EQ(doc.ZoneAt(0).NormalPicture.Format(), PictureFormat::Jpeg);
@@ -304,10 +301,9 @@ TEST_F(LessonArchive, ScreenWithABitmapBackgroundIsKeptAsJpegAtFullQuality) {
   MemoryStream record;
   screen.WriteExact(record);
   record.Rewind();
-  LessonFileVersion = 33;
   ASSERT_EQ(JpegQuality, 80);
   TRecursoPantalla read;
-  read.ReadFromStream(record);
+  read.ReadFromStream(record, 33);
   EXPECT_EQ(JpegQuality, 80) << "restored after the re-encoding";
   auto doc = screens::ScreenDocument::FromBytes(read.Content.Data());
   EXPECT_EQ(doc.BackGround.Format(), PictureFormat::Jpeg);

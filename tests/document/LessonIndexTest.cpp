@@ -16,7 +16,6 @@ using test::B;
 class LessonIndex : public ::testing::Test {
  protected:
   void SetUp() override { interactivity::InstallInteractivityKinds(); }
-  void TearDown() override { LessonFileVersion = 0; }
 };
 
 // One scene in the layout of version v: no placements, interactivity code 255
@@ -54,7 +53,6 @@ TEST_F(LessonIndex, EveryVersionGate) {
     ASSERT_EQ(lesson.ReadIndex(s), 1);
     EXPECT_TRUE(s.AtEnd()) << "every byte of the index is read, no more";
     EXPECT_EQ(lesson.Version, v);
-    EXPECT_EQ(LessonFileVersion, v);
     EXPECT_EQ(lesson.Title, "Lecci\xF3n");
     EXPECT_EQ(lesson.Identifier, v > 24 ? "ID-de-leccion" : freshId);
     EXPECT_EQ(lesson.Logo.Empty(), v <= 20);
@@ -113,14 +111,13 @@ TEST_F(LessonIndex, HeaderErrors) {
 TEST_F(LessonIndex, NoTaskRecordIsReadFromVersionSixteen) {
   for (int v : {15, 16}) {
     SCOPED_TRACE(v);
-    LessonFileVersion = static_cast<std::uint8_t>(v);
     B b;
     b.Str("").U8(1).U8(1).Zeros(16).I32(3).F64(0).I32(0).U8(0);  // code 0
     if (v > 15) b.I32(1).I32(1);                                  // AdvanceAfterTime, NextEnabled
     TLeccion lesson;
     TEscena& scene = lesson.AddScene();
     MemoryStream s(b);
-    scene.ReadFromStream(s);
+    scene.ReadFromStream(s, v);
     EXPECT_TRUE(s.AtEnd());
     ASSERT_NE(scene.Interactivity, nullptr);
     EXPECT_EQ(scene.Interactivity->TypeCode(), InteractivityCodes::None);
@@ -131,7 +128,6 @@ TEST_F(LessonIndex, NoTaskRecordIsReadFromVersionSixteen) {
 }
 
 TEST_F(LessonIndex, PlacementsAndTheirResourceReferences) {
-  LessonFileVersion = 33;
   B b;
   b.Str("s").U8(1).U8(1).Zeros(16).I32(3).F64(0).I32(0xFFFFFF).I32(2);
   b.I32(10).I32(20).I32(300).I32(200).U8(1).I32(-5).U8(9).U8(1).Str("RID").I32(42);  // a picture
@@ -140,7 +136,7 @@ TEST_F(LessonIndex, PlacementsAndTheirResourceReferences) {
   TLeccion lesson;
   TEscena& scene = lesson.AddScene();
   MemoryStream s(b);
-  scene.ReadFromStream(s);
+  scene.ReadFromStream(s, 33);
   EXPECT_TRUE(s.AtEnd());
   ASSERT_EQ(scene.PlacementCount(), 2);
   const TRecursoEscena& a = *scene.PlacementAt(0);
@@ -169,7 +165,7 @@ TEST_F(LessonIndex, SceneAtTheEndOfTheStreamKeepsWhatItHad) {
   scene.Name = "antes";
   scene.MaxAttempts = 9;
   MemoryStream empty;
-  scene.ReadFromStream(empty);
+  scene.ReadFromStream(empty, 33);
   EXPECT_EQ(scene.Name, "antes");
   EXPECT_EQ(scene.MaxAttempts, 9);
 }

@@ -14,11 +14,7 @@ namespace {
 
 using test::B;
 
-class Resources : public ::testing::Test {
- protected:
-  void TearDown() override { LessonFileVersion = 0; }
-  static void AtVersion(int v) { LessonFileVersion = static_cast<std::uint8_t>(v); }
-};
+class Resources : public ::testing::Test {};
 
 // The base part: identifier, name, two reserved 4-byte values, content.
 B Base(const Bytes& content, const std::string& id = "ID1") {
@@ -29,11 +25,10 @@ B Base(const Bytes& content, const std::string& id = "ID1") {
 B Visual() { return B().I32(11).I32(12).I32(640).I32(480).U8(1).U8(2); }
 
 TEST_F(Resources, ImageRecordStartsWithItsFormatAndName) {
-  AtVersion(33);
   const Bytes jpeg = EncodeJpeg(RgbaImage::Filled(6, 5, 200, 100, 50), 90);
   MemoryStream s(B().U8(1).Str("foto.jpg").Raw(Base(jpeg)).Raw(Visual()));
   TRecursoImagen image;
-  image.ReadFromStream(s);
+  image.ReadFromStream(s, 33);
   EXPECT_TRUE(s.AtEnd());
   EXPECT_EQ(image.PictureFormat, 1);
   EXPECT_EQ(image.FileName, "foto.jpg");
@@ -49,33 +44,30 @@ TEST_F(Resources, ImageRecordStartsWithItsFormatAndName) {
 }
 
 TEST_F(Resources, ImageOfAnUnknownFormatIsReadWholeWithNoPicture) {
-  AtVersion(33);
   MemoryStream s(B().U8(7).Str("x").Raw(Base(Bytes{1, 2, 3})).Raw(Visual()).U8(0xEE));
   TRecursoImagen image;
-  image.ReadFromStream(s);
+  image.ReadFromStream(s, 33);
   EXPECT_TRUE(image.Picture.Empty());
   EXPECT_EQ(image.Content.Size(), 3u);
   EXPECT_EQ(s.Remaining(), 1u);
 }
 
 TEST_F(Resources, ImageWhoseBytesDoNotMatchItsFormatFails) {
-  AtVersion(33);
   const Bytes jpeg = EncodeJpeg(RgbaImage::Filled(4, 4, 0, 0, 0), 90);
   MemoryStream asBitmap(B().U8(2).Str("x").Raw(Base(jpeg)).Raw(Visual()));
   TRecursoImagen image;
-  EXPECT_THROW(image.ReadFromStream(asBitmap), PictureError);
+  EXPECT_THROW(image.ReadFromStream(asBitmap, 33), PictureError);
   Bytes broken = jpeg;
   broken.resize(broken.size() / 2);
   MemoryStream truncated(B().U8(1).Str("x").Raw(Base(broken)).Raw(Visual()));
   TRecursoImagen fresh;  // content is appended to what a resource holds, so start empty
-  EXPECT_THROW(fresh.ReadFromStream(truncated), PictureError) << "every picture is decoded when read";
+  EXPECT_THROW(fresh.ReadFromStream(truncated, 33), PictureError) << "every picture is decoded when read";
 }
 
 TEST_F(Resources, SoundHasNoVisualPart) {
-  AtVersion(33);
   MemoryStream s(B().Raw(Base(Bytes{9, 9})).U8(3).Str("voz.mp3").F64(0.25));
   TRecursoSonido sound;
-  sound.ReadFromStream(s);
+  sound.ReadFromStream(s, 33);
   EXPECT_TRUE(s.AtEnd());
   EXPECT_EQ(sound.MediaFlag, 3);
   EXPECT_EQ(sound.FileName, "voz.mp3");
@@ -83,11 +75,10 @@ TEST_F(Resources, SoundHasNoVisualPart) {
 }
 
 TEST_F(Resources, VideoAndFlashCarryTheMediaFieldsAfterTheVisualPart) {
-  AtVersion(33);
   for (std::uint8_t type : {ResourceTypes::Video, ResourceTypes::Flash}) {
     MemoryStream s(B().Raw(Base(Bytes{1})).Raw(Visual()).U8(1).Str("clip.avi").F64(2.0));
     auto r = NewResourceOfType(type);
-    r->ReadFromStream(s);
+    r->ReadFromStream(s, 33);
     EXPECT_TRUE(s.AtEnd());
     auto& media = dynamic_cast<TRecursoVisualMedia&>(*r);
     EXPECT_EQ(media.FileName, "clip.avi");
@@ -105,14 +96,13 @@ TEST_F(Resources, TextBorderFromVersionTwentySixAndSoundFromThirtyThree) {
   for (int v : {25, 26, 32, 33}) {
     for (std::uint8_t type : {ResourceTypes::TextoLibre, ResourceTypes::TextoSonido}) {
       SCOPED_TRACE(std::to_string(v) + " type " + std::to_string(type));
-      AtVersion(v);
       B b;
       b.Raw(Base({})).Raw(Visual()).I32(70).I32(0x00FF00).Str("<b>Hola</b>");
       if (v >= 26) b.I32(0x0000AA).U8(3);
       if (type == ResourceTypes::TextoSonido && v > 32) b.Str("voz.mp3").I32(3).Raw(Bytes{7, 8, 9});
       MemoryStream s(b);
       auto r = NewResourceOfType(type);
-      r->ReadFromStream(s);
+      r->ReadFromStream(s, v);
       EXPECT_TRUE(s.AtEnd());
       auto& text = dynamic_cast<TRecursoVisualTexto&>(*r);
       EXPECT_EQ(text.Opacity, 70);
@@ -129,15 +119,14 @@ TEST_F(Resources, TextBorderFromVersionTwentySixAndSoundFromThirtyThree) {
 }
 
 TEST_F(Resources, HintAndFlowBoxes) {
-  AtVersion(33);
   MemoryStream hint(B().Raw(Base({})).Raw(Visual()).Str("Pulse aqu\xED").I32(0x0000FF));
   TRecursoCuadroHint h;
-  h.ReadFromStream(hint);
+  h.ReadFromStream(hint, 33);
   EXPECT_EQ(h.HintText, "Pulse aqu\xED");
   EXPECT_EQ(h.LineColor, 0xFFu);
   MemoryStream flow(B().Raw(Base({})).Raw(Visual()).I32(4).I32(-3));
   TRecursoCuadroFlujo f;
-  f.ReadFromStream(flow);
+  f.ReadFromStream(flow, 33);
   EXPECT_EQ(f.TargetSceneIndex, 4);
   EXPECT_EQ(f.FlowValue, -3);
   EXPECT_TRUE(hint.AtEnd());
@@ -145,10 +134,9 @@ TEST_F(Resources, HintAndFlowBoxes) {
 }
 
 TEST_F(Resources, ContentSizeZeroReadsNothingMore) {
-  AtVersion(33);
   MemoryStream s(B().Raw(Base({})).U8(0).Str("").F64(0));
   TRecursoSonido sound;
-  sound.ReadFromStream(s);
+  sound.ReadFromStream(s, 33);
   EXPECT_EQ(sound.Content.Size(), 0u);
   EXPECT_TRUE(s.AtEnd());
 }

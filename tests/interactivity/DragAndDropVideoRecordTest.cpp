@@ -88,14 +88,12 @@ TEST(DragAndDropVideoRecord, FromVersion28HasAByteStyleAndTheLookAtTheEnd) {
 TEST(DragAndDropVideoRecord, AnOlderRecordResetsTheLook) {
   TDragAndDropVideoInteractivity d;
   {
-    VersionScope v(28);
     MemoryStream s(test::HexBytes(std::string(kHead) + kMiddle + kLook));
-    d.ReadFromStream(s);
+    d.ReadFromStream(s, 28);
   }
   {
-    VersionScope v(27);
     MemoryStream s(test::HexBytes(std::string(kHead) + "01 00 00 00" + kMiddle));
-    d.ReadFromStream(s);
+    d.ReadFromStream(s, 27);
   }
   TDragAndDropVideoInteractivity expected = CommonFields();
   EXPECT_EQ(d, expected);

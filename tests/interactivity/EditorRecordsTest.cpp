@@ -185,9 +185,8 @@ TEST_F(MultiEditorRecord, ReadingReplacesTheFieldsItHeld) {
   TMultiEditorInteractivity m;
   m.AddTextEditor();
   m.AddTextEditor();
-  VersionScope v(kNewestVersion);
   MemoryStream s(test::HexBytes(std::string(kMultiStrings) + "01" + "01" + kNumFieldHex));
-  m.ReadFromStream(s);
+  m.ReadFromStream(s, kNewestVersion);
   ASSERT_EQ(m.Editors.size(), 1u);
   ExpectNumField(m.Editors[0].get(), &m);
 }

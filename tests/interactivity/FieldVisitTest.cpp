@@ -611,10 +611,9 @@ TEST(FieldVisit, KeyCodeAndCursorIdAreVisitedAsTheStoredInteger) {
       SCOPED_TRACE(std::string(place.name) + " " + std::to_string(value));
       Bytes stored = Written(*place.filled());
       PutInt32(stored, place.offset, value);
-      VersionScope version(kNewestVersion);
       MemoryStream s(stored);
       auto read = place.filled()->NewOfSameClass();
-      read->ReadFromStream(s);
+      read->ReadFromStream(s, kNewestVersion);
       ASSERT_TRUE(s.AtEnd());
 
       auto set = place.filled();

@@ -105,10 +105,9 @@ TEST(InteractivityRoundTrip, EveryKindReadsBackWhatItWrote) {
     ASSERT_FALSE(kind.same(*source, *source->NewOfSameClass()));
 
     Bytes bytes = Written(*source);
-    VersionScope v(kNewestVersion);
     MemoryStream s(bytes);
     auto back = source->NewOfSameClass();
-    back->ReadFromStream(s);
+    back->ReadFromStream(s, kNewestVersion);
     EXPECT_TRUE(s.AtEnd()) << s.Remaining() << " bytes unread";
     EXPECT_TRUE(kind.same(*back, *source)) << "wrote " << test::ToHex(bytes) << "\nread back as "
                                            << WrittenHex(*back);
@@ -238,12 +237,11 @@ TEST(InteractivityAssign, AFieldTakesTheSharedPartFromAFieldOfTheOtherKind) {
 
 TEST(DamagedRecords, EveryCutOfAClickRecordFailsAsIncomplete) {
   Bytes whole = Written(*FilledClic());
-  VersionScope v(kNewestVersion);
   for (std::size_t length = 0; length < whole.size(); ++length) {
     SCOPED_TRACE("first " + std::to_string(length) + " bytes");
     MemoryStream s(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
     TClicInteractivity c;
-    EXPECT_THROW(c.ReadFromStream(s), ReadPastEndError);
+    EXPECT_THROW(c.ReadFromStream(s, kNewestVersion), ReadPastEndError);
   }
 }
 
@@ -267,24 +265,22 @@ TEST(DamagedRecords, ACountOrSizeBeyondTheDataFailsBeforeAnythingIsBuilt) {
        "00 00 00 00  00 00 00 00  00 00 00 40  01 02"},
       {"movie size", [] { return std::make_unique<TDragAndDropVideoInteractivity>(); }, "ff ff ff 7f  46 57 53"},
   };
-  VersionScope v(kNewestVersion);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryStream s(test::HexBytes(c.hex));
     auto record = c.make();
-    EXPECT_THROW(record->ReadFromStream(s), ReadPastEndError);
+    EXPECT_THROW(record->ReadFromStream(s, kNewestVersion), ReadPastEndError);
   }
 }
 
 TEST(DamagedRecords, AStringLongerThan16384FailsWithTheTextSizeError) {
-  VersionScope v(kNewestVersion);
   // A screen name of 16385 bytes (all present).
   Bytes bytes = test::HexBytes("01 40 00 00");
   bytes.resize(bytes.size() + 16385, 'a');
   MemoryStream s(bytes);
   TControlInteractivity c;
   try {
-    c.ReadFromStream(s);
+    c.ReadFromStream(s, kNewestVersion);
     ADD_FAILURE() << "no error";
   } catch (const InvalidTextSizeError& e) {
     EXPECT_EQ(e.Message(), InvalidTextSizeError::kMessage);

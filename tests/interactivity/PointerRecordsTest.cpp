@@ -128,15 +128,13 @@ TEST(ClickRecord, AnOlderRecordResetsWhatItDoesNotCarry) {
   // keep the newer record's fields.
   TClicInteractivity c;
   {
-    VersionScope v(29);
     MemoryStream s(test::HexBytes(std::string(kBoxHex) + kClicLookHex + kClicCursorHex));
-    c.ReadFromStream(s);
+    c.ReadFromStream(s, 29);
   }
   ASSERT_FALSE(c.CursorFile.empty());
   {
-    VersionScope v(12);
     MemoryStream s(test::HexBytes("01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00"));
-    c.ReadFromStream(s);
+    c.ReadFromStream(s, 12);
   }
   TClicInteractivity expected;
   expected.Box = {1, 2, 3, 4};

@@ -78,9 +78,8 @@ TEST(QuestionsRecord, ReadingReplacesTheQuestionsItHeld) {
   TQuestionsInteractivity q;
   q.AddQuestion().QuestionText = "old";
   q.AddQuestion().AddAnswer("0x", false);
-  VersionScope v(kNewestVersion);
   MemoryStream s(test::HexBytes("01 00 00 00  01 00 00 00 41  01 02 00 00 00 31 42  00  00 00 00 00"));
-  q.ReadFromStream(s);
+  q.ReadFromStream(s, kNewestVersion);
   ASSERT_EQ(q.QuestionCount(), 1);
   EXPECT_EQ(q.QuestionAt(0)->QuestionText, "A");
   ASSERT_EQ(q.QuestionAt(0)->AnswerCount(), 1);
@@ -94,10 +93,9 @@ TEST(QuestionsRecord, MoreThan255AnswersAreWrittenAsTheFirst255) {
   for (int i = 0; i < 256; ++i) question.AddAnswer("0" + std::to_string(i), false);
   Bytes bytes = Written(q);
   EXPECT_EQ(bytes[4 + 4], 255);  // after the question count and the empty text
-  VersionScope v(kNewestVersion);
   MemoryStream s(bytes);
   TQuestionsInteractivity back;
-  back.ReadFromStream(s);
+  back.ReadFromStream(s, kNewestVersion);
   EXPECT_TRUE(s.AtEnd());
   ASSERT_EQ(back.QuestionCount(), 1);
   ASSERT_EQ(back.QuestionAt(0)->AnswerCount(), 255);

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the record tests: the lesson version for one scope, reading a
-// record from hand-written hex (and checking that it was read to its end), the
+// Shared by the record tests: reading a record of a lesson version from
+// hand-written hex (and checking that it was read to its end), the
 // bytes a record writes, and a printer that shows a record by those bytes.
 #include <gtest/gtest.h>
 
@@ -22,18 +22,6 @@ namespace lectorio::interactivity {
 // The newest lesson version the player reads.
 constexpr std::uint8_t kNewestVersion = 33;
 
-// Sets LessonFileVersion for one scope and puts the previous value back.
-class VersionScope {
- public:
-  explicit VersionScope(std::uint8_t version) : saved_(LessonFileVersion) { LessonFileVersion = version; }
-  ~VersionScope() { LessonFileVersion = saved_; }
-  VersionScope(const VersionScope&) = delete;
-  VersionScope& operator=(const VersionScope&) = delete;
-
- private:
-  std::uint8_t saved_;
-};
-
 // Hex normalised through the bytes, so that spacing does not matter when
 // compared.
 inline std::string Hex(std::string_view handWritten) { return test::ToHex(test::HexBytes(handWritten)); }
@@ -50,10 +38,9 @@ inline std::string WrittenHex(const document::TInteractivity& record) { return t
 // every byte to have been read.
 template <typename T>
 std::unique_ptr<T> ReadRecord(std::string_view hex, std::uint8_t version) {
-  VersionScope scope(version);
   MemoryStream s(test::HexBytes(hex));
   auto record = std::make_unique<T>();
-  record->ReadFromStream(s);
+  record->ReadFromStream(s, version);
   EXPECT_TRUE(s.AtEnd()) << record->ClassName() << " at version " << int(version) << " left " << s.Remaining()
                          << " of " << s.Size() << " bytes unread";
   return record;

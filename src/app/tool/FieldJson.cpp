@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/Text1252.h"
 #include "document/Fuente.h"
+#include "app/tool/ToolExtensions.h"
 
 namespace lectorio::tool {
 
@@ -83,15 +84,37 @@ void JsonFieldWriter::PictureField(const char* name, Picture& v) {
   out_[name] = j;
 }
 
+std::unique_ptr<document::TInteractivity> InteractivityOfClass(const std::string& cls) {
+  for (int code = 0; code <= document::InteractivityCodes::Last; ++code) {
+    auto candidate = document::CreateInteractivity(static_cast<std::uint8_t>(code));
+    if (candidate && cls == candidate->ClassName()) return candidate;
+  }
+  return nullptr;
+}
+
 void JsonFieldWriter::List(const char* name, document::FieldList& list) {
   ordered_json items = ordered_json::array();
   for (std::size_t i = 0; i < list.Count(); ++i) {
-    ordered_json item{{"Class", list.ClassOf(i)}};
+    // Items of a list of one kind of record show no class.
+    std::string cls = list.ClassOf(i);
+    ordered_json item = cls.empty() ? ordered_json::object() : ordered_json{{"Class", cls}};
     JsonFieldWriter inner(item, sink_);
     list.VisitItem(i, inner);
     items.push_back(item);
   }
   out_[name] = items;
+}
+
+void JsonFieldWriter::Task(const char* name, std::unique_ptr<document::TInteractivity>& task) {
+  if (!task) {
+    out_[name] = nullptr;
+    return;
+  }
+  ordered_json j{{"Class", task->ClassName()}};
+  JsonFieldWriter writer(j, sink_);
+  task->VisitFields(writer);
+  AddInteractivityExtras(*task, j);
+  out_[name] = j;
 }
 
 // --- reader ---
@@ -254,7 +277,20 @@ void JsonFieldReader::List(const char* name, document::FieldList& list) {
     if (!list.Append(cls)) throw ToolFailure(1, where + ": clase desconocida \"" + cls + "\".");
     JsonFieldReader inner(item, base_, where);
     list.VisitItem(list.Count() - 1, inner);
+    if (afterItem) afterItem(name, i, item);
   }
+}
+
+void JsonFieldReader::Task(const char* name, std::unique_ptr<document::TInteractivity>& task) {
+  const auto* j = Find(name);
+  if (!j) return;
+  const std::string where = where_ + "." + name;
+  std::string cls = j->is_object() && j->contains("Class") && (*j)["Class"].is_string() ? (*j)["Class"].get<std::string>() : "";
+  task = InteractivityOfClass(cls);
+  if (!task) throw ToolFailure(1, where + ": clase desconocida \"" + cls + "\".");
+  JsonFieldReader reader(*j, base_, where);
+  task->VisitFields(reader);
+  ApplyInteractivityExtras(*j, base_, where, *task);
 }
 
 }  // namespace lectorio::tool

@@ -2,11 +2,14 @@
 // JSON of records through their field visitors: one visitor prints a record's
 // fields into a JSON object, the other sets them from one.
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/tool/ToolSupport.h"
 #include "document/FieldVisitor.h"
+#include "document/Interactivity.h"
 
 namespace lectorio::tool {
 
@@ -35,6 +38,8 @@ class JsonFieldWriter : public document::FieldVisitor {
   void Font(const char* name, document::TFuente& v) override;
   void PictureField(const char* name, Picture& v) override;
   void List(const char* name, document::FieldList& list) override;
+  // null, or the task's class, its fields and what the tool adds to them.
+  void Task(const char* name, std::unique_ptr<document::TInteractivity>& task) override;
 
  private:
   ordered_json& out_;
@@ -62,6 +67,12 @@ class JsonFieldReader : public document::FieldVisitor {
   void Font(const char* name, document::TFuente& v) override;
   void PictureField(const char* name, Picture& v) override;
   void List(const char* name, document::FieldList& list) override;
+  // A task of the named class with its fields (and what the tool takes in
+  // place of them); null or absent leaves the task as it is.
+  void Task(const char* name, std::unique_ptr<document::TInteractivity>& task) override;
+  // Called after each item of a list is read, with the list's name, the
+  // item's index and its JSON.
+  std::function<void(const char* list, std::size_t index, const ordered_json& item)> afterItem;
 
  private:
   const ordered_json* Find(const char* name) const;
@@ -72,6 +83,8 @@ class JsonFieldReader : public document::FieldVisitor {
 };
 
 ordered_json RectJson(const TRect& r);
+// A new task of the named class, or null.
+std::unique_ptr<document::TInteractivity> InteractivityOfClass(const std::string& className);
 std::string HexOf(const std::uint8_t* data, std::size_t size);
 
 }  // namespace lectorio::tool

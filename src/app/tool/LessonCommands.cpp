@@ -16,45 +16,11 @@ using namespace lectorio::document;
 
 namespace {
 
-ordered_json PlacementJson(const TRecursoEscena& p) {
-  return ordered_json{{"Left", p.Left},
-                      {"Top", p.Top},
-                      {"Width", p.Width},
-                      {"Height", p.Height},
-                      {"Visible", p.Visible},
-                      {"ReservedValue", p.ReservedValue},
-                      {"ReservedFlag", p.ReservedFlag},
-                      {"ResourceType", p.ResourceType},
-                      {"ResourceId", Text(p.ResourceId)},
-                      {"ResourceNumber", p.ResourceNumber}};
-}
-
-ordered_json InteractivityJson(TInteractivity* interactivity, const PayloadSink& sink) {
-  if (!interactivity) return nullptr;
-  ordered_json j{{"Class", interactivity->ClassName()}};
+ordered_json SceneJson(TEscena& s, const PayloadSink& sink) {
+  ordered_json j = ordered_json::object();
   JsonFieldWriter writer(j, sink);
-  interactivity->VisitFields(writer);
-  AddInteractivityExtras(*interactivity, j);
+  s.VisitFields(writer);
   return j;
-}
-
-ordered_json SceneJson(const TEscena& s, const PayloadSink& sink) {
-  ordered_json placements = ordered_json::array();
-  for (const auto& p : s.Placements()) placements.push_back(PlacementJson(*p));
-  return ordered_json{{"Name", Text(s.Name)},
-                      {"BackStop", s.BackStop},
-                      {"WaitForNext", s.WaitForNext},
-                      {"Reserved1", HexOf(s.Reserved1.data(), s.Reserved1.size())},
-                      {"Reserved2", HexOf(s.Reserved2.data(), s.Reserved2.size())},
-                      {"MaxAttempts", s.MaxAttempts},
-                      {"TimeLimit", s.TimeLimit},
-                      {"BackgroundColor", s.BackgroundColor},
-                      {"ErrorCorner", s.ErrorCorner},
-                      {"InteractivityLayer", s.InteractivityLayer},
-                      {"PreviousIndex", s.PreviousIndex},
-                      {"NextIndex", s.NextIndex},
-                      {"Placements", placements},
-                      {"Interactivity", InteractivityJson(s.Interactivity.get(), sink)}};
 }
 
 ordered_json ResourceJson(TRecurso& r, const PayloadSink& sink) {
@@ -124,14 +90,6 @@ int InspectLesson(const Options& options) {
 // --- pack ---
 
 namespace {
-
-std::unique_ptr<TInteractivity> InteractivityOfClass(const std::string& cls) {
-  for (int code = 0; code <= InteractivityCodes::Last; ++code) {
-    auto candidate = CreateInteractivity(static_cast<std::uint8_t>(code));
-    if (candidate && cls == candidate->ClassName()) return candidate;
-  }
-  return nullptr;
-}
 
 std::unique_ptr<TRecurso> ResourceOfClass(const std::string& cls) {
   for (int type = 1; type <= 9; ++type) {
@@ -205,52 +163,20 @@ void PackLesson(const ordered_json& spec, const fs::path& base, const std::strin
     const auto& sj = scenes[i];
     TEscena& scene = lesson.AddScene();
     JsonFieldReader reader(sj, base, where);
-    reader.Text("Name", scene.Name);
-    reader.Bool("BackStop", scene.BackStop);
-    reader.Bool("WaitForNext", scene.WaitForNext);
-    reader.Raw("Reserved1", scene.Reserved1);
-    reader.Raw("Reserved2", scene.Reserved2);
-    reader.Int("MaxAttempts", scene.MaxAttempts);
-    reader.Real("TimeLimit", scene.TimeLimit);
-    reader.Colour("BackgroundColor", scene.BackgroundColor);
-    reader.Byte("ErrorCorner", scene.ErrorCorner);
-    reader.Int("InteractivityLayer", scene.InteractivityLayer);
-    reader.Int("PreviousIndex", scene.PreviousIndex);
-    reader.Int("NextIndex", scene.NextIndex);
-    const auto& placements = Member(sj, "Placements");
-    for (std::size_t k = 0; k < placements.size(); ++k) {
-      TRecursoEscena& p = scene.AddPlacement();
-      JsonFieldReader pr(placements[k], base, where + ".Placements[" + std::to_string(k) + "]");
-      pr.Int("Left", p.Left);
-      pr.Int("Top", p.Top);
-      pr.Int("Width", p.Width);
-      pr.Int("Height", p.Height);
-      pr.Bool("Visible", p.Visible);
-      pr.Int("ReservedValue", p.ReservedValue);
-      pr.Byte("ReservedFlag", p.ReservedFlag);
-      pr.Byte("ResourceType", p.ResourceType);
-      pr.Text("ResourceId", p.ResourceId);
-      pr.Int("ResourceNumber", p.ResourceNumber);
-      if (p.ResourceNumber > 0) {
-        TRecurso* r = lesson.FindResourceByNumber(p.ResourceNumber);
-        if (!r)
-          throw ToolFailure(1, where + ".Placements[" + std::to_string(k) + "]: no hay recurso número " +
-                                   std::to_string(p.ResourceNumber) + ".");
-        // A placement names its resource by type, identifier and number; fill
-        // what the description left out from the resource.
-        if (!Member(placements[k], "ResourceType").is_number()) p.ResourceType = r->ResourceType();
-        if (!Member(placements[k], "ResourceId").is_string()) p.ResourceId = r->Identifier;
-      }
-    }
-    const auto& ij = Member(sj, "Interactivity");
-    if (!ij.is_null()) {
-      std::string cls = Member(ij, "Class").is_string() ? Member(ij, "Class").get<std::string>() : "";
-      scene.Interactivity = InteractivityOfClass(cls);
-      if (!scene.Interactivity) throw ToolFailure(1, where + ".Interactivity: clase desconocida \"" + cls + "\".");
-      JsonFieldReader ir(ij, base, where + ".Interactivity");
-      scene.Interactivity->VisitFields(ir);
-      ApplyInteractivityExtras(ij, base, where + ".Interactivity", *scene.Interactivity);
-    }
+    // A placement names its resource by type, identifier and number; what
+    // the description left out is filled from the resource.
+    reader.afterItem = [&](const char* list, std::size_t k, const ordered_json& pj) {
+      if (std::string(list) != "Placements") return;
+      TRecursoEscena& p = *scene.PlacementAt(static_cast<int>(k));
+      if (p.ResourceNumber <= 0) return;
+      TRecurso* r = lesson.FindResourceByNumber(p.ResourceNumber);
+      if (!r)
+        throw ToolFailure(1, where + ".Placements[" + std::to_string(k) + "]: no hay recurso número " +
+                                 std::to_string(p.ResourceNumber) + ".");
+      if (!Member(pj, "ResourceType").is_number()) p.ResourceType = r->ResourceType();
+      if (!Member(pj, "ResourceId").is_string()) p.ResourceId = r->Identifier;
+    };
+    scene.VisitFields(reader);
   }
 
   for (const auto& g : Member(spec, "Glossary")) {
