@@ -1,17 +1,34 @@
 #include "platform/Modules.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <dlfcn.h>
 
 #include "platform/Messages.h"
 
 namespace lectorio::platform {
 
+#ifndef LECTORIO_INSTALLED_MODULE_DIR
+#define LECTORIO_INSTALLED_MODULE_DIR "../lib/lectorio"
+#endif
+
+QString InstalledFile(const char* relative, const QString& name) {
+  // the program's own file, whatever started it and whatever its name
+  const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  if (program.isEmpty()) return {};
+  const QDir folder(QFileInfo(program).absoluteDir().filePath(QFile::decodeName(relative)));
+  const QString candidate = QDir::cleanPath(folder.filePath(name));
+  return QFileInfo::exists(candidate) ? candidate : QString();
+}
+
 QString ModuleFile(const char* variable, const char* built) {
   const QByteArray forced = qgetenv(variable);
   if (!forced.isEmpty()) return QFile::decodeName(forced);
-  return QFile::decodeName(built);
+  const QString file = QFile::decodeName(built);
+  const QString installed = InstalledFile(LECTORIO_INSTALLED_MODULE_DIR, QFileInfo(file).fileName());
+  return installed.isEmpty() ? file : installed;
 }
 
 void* LoadModuleEntry(const QString& file, const char* entry, const char* consequence, const char* name) {

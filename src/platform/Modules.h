@@ -9,8 +9,16 @@
 namespace lectorio::platform {
 
 // The module's file: the environment variable's value when it is set (for
-// tests and unusual installs), else the file the build made.
+// tests and unusual installs), else the module of the same name in the
+// installed program's private library folder when the program runs from an
+// installation, else the file the build made.
 QString ModuleFile(const char* variable, const char* built);
+
+// `name` in the folder `relative` (to the running program's own folder)
+// when that file or folder is there, else an empty string. This is how an
+// installed program finds its modules and data wherever it was installed;
+// from the build tree nothing is found and the build's own paths are used.
+QString InstalledFile(const char* relative, const QString& name);
 
 // Loads the module (never unloaded) and returns its entry point; null when
 // the file cannot be loaded or has no such entry, after one warning that

@@ -27,12 +27,16 @@
 #include <unistd.h>
 
 #include "platform/Messages.h"
+#include "platform/Modules.h"
 #include "platform/SwfReader.h"
 #include "platform/SwfWriter.h"
 #include "platform/TempFiles.h"
 
 #ifndef LECTORIO_RUFFLE_DIR
 #define LECTORIO_RUFFLE_DIR ""
+#endif
+#ifndef LECTORIO_INSTALLED_RUFFLE_DIR
+#define LECTORIO_INSTALLED_RUFFLE_DIR "../share/lectorio"
 #endif
 
 namespace lectorio::platform {
@@ -650,6 +654,9 @@ void WarmUp(PageSlot* slot) {
 QString RuffleFolder() {
   const QByteArray forced = qgetenv("LECTORIO_RUFFLE_DIR");
   if (!forced.isEmpty()) return QFile::decodeName(forced);
+  // an installed program has it in its data folder
+  const QString installed = InstalledFile(LECTORIO_INSTALLED_RUFFLE_DIR, QStringLiteral("ruffle"));
+  if (!installed.isEmpty()) return installed;
   return QStringLiteral(LECTORIO_RUFFLE_DIR);
 }
 

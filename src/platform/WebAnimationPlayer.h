@@ -104,7 +104,8 @@ class WebAnimationPlayer : public AnimationPlayer {
 };
 
 // The folder of the unpacked Ruffle package: LECTORIO_RUFFLE_DIR from the
-// environment, else the one the build unpacked.
+// environment, else the installed program's own copy (in its data folder),
+// else the one the build unpacked.
 QString RuffleFolder();
 
 // Starts a page with Ruffle in the background for the movies to come, where

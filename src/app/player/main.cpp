@@ -1,9 +1,8 @@
-// lectorio: the course player. Shows the course of a folder (by default the
-// folder of the program) as a catalogue and opens what the learner picks.
+// lectorio: the course player. Shows the course of a folder (the one named on
+// the command line, else the folder of the program, else one the learner
+// chooses) as a catalogue and opens what the learner picks.
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "interactivity/InteractivityKinds.h"
 #include "platform/AnimationPlayer.h"
 #include "platform/Application.h"
+#include "platform/CourseChooser.h"
 #include "platform/Fonts.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBoxes.h"
@@ -32,7 +32,11 @@
 namespace {
 
 const char* kUsage =
-    "uso: lectorio [--course CARPETA] [--walk CARPETA_DE_IMAGENES [--walk-step MS]] [--quit-when-shown]\n"
+    "uso: lectorio [CARPETA | CARPETA/Index.DCD | --course CARPETA] [--walk CARPETA_DE_IMAGENES [--walk-step MS]]\n"
+    "              [--quit-when-shown]\n"
+    "  CARPETA la carpeta del curso, o su índice (Index.DCD); sin ella, el curso de la\n"
+    "          carpeta del programa, y si allí no hay ninguno, el que se elija (primero\n"
+    "          los últimos abiertos, luego cualquier carpeta)\n"
     "  --walk  recorre el curso entero, lección a lección y escena a escena, guarda una\n"
     "          imagen de cada escena y termina (0 si todas las lecciones se completan)\n"
     "  --quit-when-shown  termina en cuanto el catálogo se ha dibujado por primera vez\n"
@@ -89,6 +93,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::cout << kUsage;
       return 0;
+    } else if (argv[i][0] != '-' && courseDir.isEmpty()) {
+      courseDir = QString::fromLocal8Bit(argv[i]);
     } else {
       std::cerr << "opción desconocida: " << argv[i] << "\n" << kUsage;
       return 2;
@@ -116,15 +122,26 @@ int main(int argc, char** argv) {
       std::cout << "  aviso: " << lectorio::platform::DisplayText(text).toStdString() << "\n" << std::flush;
     });
   }
-  if (courseDir.isEmpty()) courseDir = QCoreApplication::applicationDirPath();
-  courseDir = QFileInfo(courseDir).absoluteFilePath();
+  // A course given is played, or else the one beside the program; with
+  // neither, the learner chooses one (not in a walk, where nobody would).
+  const bool given = !courseDir.isEmpty();
+  courseDir = lectorio::platform::CourseFolderOf(given ? courseDir : QCoreApplication::applicationDirPath());
+  const lectorio::platform::RecentCourses recent;
+  if (!given && !walk && !lectorio::platform::IsCourseFolder(courseDir)) {
+    lectorio::platform::RegisterCourseFonts();
+    courseDir = lectorio::platform::ChooseCourse(recent);
+    if (courseDir.isEmpty()) return 0;
+  }
 
-  if (!QFileInfo(QDir(courseDir).filePath(QStringLiteral("Index.DCD"))).isFile()) {
+  if (!lectorio::platform::IsCourseFolder(courseDir)) {
     lectorio::platform::RegisterCourseFonts();
     lectorio::platform::ShowErrorBox(
         QStringLiteral("No se encuentra el índice del Curso.\rEl curso no puede ser reproducido."));
     return 1;
   }
+  // what a learner opens is offered first next time; the walk and the
+  // start-up measure are not a learner's
+  if (!walk && !quitWhenShown) recent.Remember(courseDir);
 
   // the index is read while the fonts are registered and the window is made
   lectorio::catalogue::TfrmLectorio::StartReadingIndex(courseDir);
