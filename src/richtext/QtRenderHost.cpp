@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "base/Errors.h"
@@ -193,7 +194,9 @@ void QtCanvasBase::CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y
   QPainter* p = Begin();
   if (!p || masked.isNull()) return;
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p->drawImage(QPoint(x, y), masked, QRect(0, srcTop, w, h));
+  // the source rectangle is in the page's own pixels
+  const qreal r = source->Ratio();
+  p->drawImage(QPointF(x, y), masked, QRectF(0, srcTop * r, w * r, h * r));
   Changed();
 }
 
@@ -208,6 +211,14 @@ void QtPage::CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y, TCol
   const QImage& from = source->image_;
   const TColor rgb = ColourToRGB(key);
   const QRgb keyPixel = qRgb(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
+  // Pages of one renderer share their ratio; the copy is in their pixels.
+  if (source->ratio_ != ratio_) return;
+  const auto px = [r = ratio_](int v) { return static_cast<int>(std::lround(v * r)); };
+  x = px(x);
+  y = px(y);
+  w = px(w);
+  h = px(h);
+  srcTop = px(srcTop);
   // Clip the copy to both images.
   int sx = 0, sy = srcTop;
   if (x < 0) { sx -= x; w += x; x = 0; }
@@ -224,29 +235,42 @@ void QtPage::CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y, TCol
   maskValid_ = false;
 }
 
-void QtPage::Resize(int w, int h) {
+void QtPage::Allocate(int w, int h, qreal ratio) {
   Release();
-  w = std::max(0, w);
-  h = std::max(0, h);
-  if (w == 0 || h == 0) {
+  width_ = std::max(0, w);
+  height_ = std::max(0, h);
+  ratio_ = ratio;
+  if (width_ == 0 || height_ == 0) {
     image_ = QImage();
   } else {
-    image_ = host_.Buffers().Image(w, h, QImage::Format_RGB32);
+    image_ = host_.Buffers().Image(static_cast<int>(std::ceil(width_ * ratio_)),
+                                   static_cast<int>(std::ceil(height_ * ratio_)), QImage::Format_RGB32);
+    // points are at 96 dots per inch of layout pixels, whatever the ratio
     image_.setDotsPerMeterX(QtRenderHost::kDotsPerMeter);
     image_.setDotsPerMeterY(QtRenderHost::kDotsPerMeter);
+    image_.setDevicePixelRatio(ratio_);
   }
   maskValid_ = false;
 }
 
+void QtPage::Resize(int w, int h) { Allocate(w, h, host_.PixelRatio()); }
+
 void QtPage::SetImage(const QImage& image) {
   Release();
   image_ = image.convertToFormat(QImage::Format_RGB32);
+  ratio_ = image.devicePixelRatio();
+  width_ = static_cast<int>(std::lround(image_.width() / ratio_));
+  height_ = static_cast<int>(std::lround(image_.height() / ratio_));
   image_.setDotsPerMeterX(QtRenderHost::kDotsPerMeter);
   image_.setDotsPerMeterY(QtRenderHost::kDotsPerMeter);
+  image_.setDevicePixelRatio(ratio_);
   maskValid_ = false;
 }
 
 void QtPage::Clear(TColor colour) {
+  // a page cleared for a new drawing takes the ratio of the screen it is
+  // now for
+  if (ratio_ != host_.PixelRatio() && !image_.isNull()) Allocate(width_, height_, host_.PixelRatio());
   Release();
   if (!image_.isNull()) image_.fill(ToQColor(colour));
   maskValid_ = false;
@@ -258,6 +282,9 @@ QPainter* QtPage::Begin() {
     painter_ = std::make_unique<QPainter>(&image_);
     painter_->setRenderHint(QPainter::TextAntialiasing, true);
     painter_->setRenderHint(QPainter::Antialiasing, false);
+    // pictures on a page of a larger ratio are enlarged smoothly, as the
+    // whole page once was
+    if (ratio_ != 1) painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
   }
   return painter_.get();
 }
@@ -266,8 +293,10 @@ void QtPage::Release() { painter_.reset(); }
 
 const QImage& QtPage::Masked(TColor key, int top, int rows) {
   Release();
-  top = std::clamp(top, 0, image_.height());
-  const int bottom = std::clamp(top + std::max(0, rows), top, image_.height());
+  // in the image's own rows
+  const int layoutBottom = top + std::max(0, rows);
+  top = std::clamp(static_cast<int>(std::floor(top * ratio_)), 0, image_.height());
+  const int bottom = std::clamp(static_cast<int>(std::ceil(layoutBottom * ratio_)), top, image_.height());
   if (maskValid_ && maskKey_ == key && top >= maskTop_ && bottom <= maskBottom_) return masked_;
   // Only the rows asked for are masked, in one pass from the page into the
   // masked copy, whose memory is kept from the last time when the size is
@@ -291,6 +320,7 @@ const QImage& QtPage::Masked(TColor key, int top, int rows) {
   }
   masked_.setDotsPerMeterX(image_.dotsPerMeterX());
   masked_.setDotsPerMeterY(image_.dotsPerMeterY());
+  masked_.setDevicePixelRatio(ratio_);
   maskValid_ = true;
   maskKey_ = key;
   maskTop_ = top;

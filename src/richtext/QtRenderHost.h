@@ -48,14 +48,18 @@ class QtCanvasBase : public TPage {
   QtRenderHost& host_;
 };
 
-// An off-screen page (the renderer's, or any image to draw on).
+// An off-screen page (the renderer's, or any image to draw on). Its size and
+// everything drawn on it are in layout pixels; its image has the host's
+// pixel ratio at the time it was sized (or cleared), so that a page shown on
+// a screen scaled by 2 is drawn with twice the pixels each way, its glyphs
+// where the layout at ratio 1 put them.
 class QtPage : public QtCanvasBase {
  public:
   explicit QtPage(QtRenderHost& host) : QtCanvasBase(host) {}
   ~QtPage() override { Release(); }
 
-  int Width() const override { return image_.width(); }
-  int Height() const override { return image_.height(); }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
   void Resize(int w, int h) override;
   void Clear(TColor colour) override;
   void Release() override;
@@ -63,23 +67,30 @@ class QtPage : public QtCanvasBase {
   // Page to page: a plain pixel loop, no painter and no masked copy.
   void CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y, TColor key) override;
 
-  // Takes over a picture (a background to render onto, for instance).
+  // Takes over a picture (a background to render onto, for instance), at
+  // the picture's own pixel ratio.
   void SetImage(const QImage& image);
+  // The page's pixels (Width() x Height() times its ratio).
   const QImage& Image() {
     Release();
     return image_;
   }
   // The page with every key-coloured pixel transparent, at least in the
-  // rows from top on (kept until the page changes; the other rows are not
-  // to be used).
+  // layout rows from top on (kept until the page changes; the other rows
+  // are not to be used).
   const QImage& Masked(TColor key, int top, int rows);
+  qreal Ratio() const { return ratio_; }
 
  protected:
   QPainter* Begin() override;
   void Changed() override { maskValid_ = false; }
 
  private:
+  void Allocate(int w, int h, qreal ratio);
+
   QImage image_;
+  int width_ = 0, height_ = 0;
+  qreal ratio_ = 1;
   std::unique_ptr<QPainter> painter_;
   QImage masked_;
   bool maskValid_ = false;
@@ -132,6 +143,12 @@ class QtRenderHost : public TRenderHost {
   // A decoded picture (file or program resource), cached; null when missing.
   QImage Picture(const std::string& path, bool resource);
 
+  // The pixel ratio new pages are drawn at: that of the screen the text is
+  // shown on (1 by default, as for the pictures a tool writes). Layout and
+  // measures do not depend on it.
+  void SetPixelRatio(qreal ratio) { ratio_ = ratio > 0 ? ratio : 1; }
+  qreal PixelRatio() const { return ratio_; }
+
   // Replaceable for tests: the millisecond clock and the desktop's "open".
   void SetTickSource(std::function<std::uint32_t()> ticks) { ticks_ = std::move(ticks); }
   static void SetLinkOpener(std::function<void(const std::string&)> opener);
@@ -157,6 +174,7 @@ class QtRenderHost : public TRenderHost {
   QImage device_;
   std::function<std::uint32_t()> ticks_;
   std::shared_ptr<PageBuffers> buffers_;
+  qreal ratio_ = 1;
 };
 
 }  // namespace lectorio

@@ -1,6 +1,7 @@
 #include "richtext/QzHtmlLabel2.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QtGlobal>
 
@@ -27,6 +28,7 @@ TMouseButton ButtonOf(const QMouseEvent* e) {
 TQzHtmlLabel2::TQzHtmlLabel2(QWidget* parent, TRenderHost& host)
     : QWidget(parent), color_(0xFF00000F) /* the button-face colour of a plain label */ {
   renderer_ = std::make_unique<TQzMiniHtml2>(host);
+  qtHost_ = dynamic_cast<QtRenderHost*>(&host);
   normalHandler_ = std::make_unique<TNormalHandler>(renderer_.get());
   formHandler_ = std::make_unique<TFormElementHandler>(renderer_.get());
   renderer_->Handlers[0] = normalHandler_.get();
@@ -140,13 +142,22 @@ void TQzHtmlLabel2::Load() {
   renderer_->Holder.MarkupText = html_;
   ++parseCount_;
   renderer_->LoadHolder();
+  if (qtHost_) pageRatio_ = qtHost_->PixelRatio();
   if (dirty_ && autoHeight_ && renderer_->PageHeight() != height()) resize(width(), renderer_->PageHeight());
   dirty_ = false;
+}
+
+void TQzHtmlLabel2::UsePixelRatio(qreal ratio) {
+  if (!qtHost_) return;
+  qtHost_->SetPixelRatio(ratio);
+  // a page drawn for another screen is drawn again (its layout stays)
+  if (pageRatio_ != 0 && pageRatio_ != qtHost_->PixelRatio()) dirty_ = true;
 }
 
 void TQzHtmlLabel2::LayOutAhead() {
   SynchroniseSize();
   if (html_.empty()) return;
+  UsePixelRatio(devicePixelRatioF());
   // without a painter on the surface only the page is drawn (and masked)
   try {
     Load();
@@ -161,6 +172,9 @@ void TQzHtmlLabel2::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (!transparent_) painter.fillRect(rect(), ToQColor(color_));
   if (html_.empty()) return;
+  // (a label drawn into a picture of its own takes that picture's ratio)
+  const QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+  UsePixelRatio(target ? target->devicePixelRatioF() : devicePixelRatioF());
   surface_->BeginPaint(&painter);
   try {
     if (renderer_->PageWidth() == 0 || dirty_ || dynamic_) Load();

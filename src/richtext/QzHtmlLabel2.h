@@ -76,6 +76,8 @@ class TQzHtmlLabel2 : public QWidget, public TMouseSender {
 
  private:
   void SynchroniseSize();
+  // Pages are drawn at the pixel ratio of what the label is painted on.
+  void UsePixelRatio(qreal ratio);
   // Parses, lays out and draws the markup on the page, then copies it to
   // the surface when a paint is under way.
   void Load();
@@ -90,6 +92,8 @@ class TQzHtmlLabel2 : public QWidget, public TMouseSender {
   std::unique_ptr<TNormalHandler> normalHandler_;
   std::unique_ptr<TFormElementHandler> formHandler_;
   std::unique_ptr<QtWidgetCanvas> surface_;
+  QtRenderHost* qtHost_ = nullptr;  // the renderer's host when it draws with Qt
+  qreal pageRatio_ = 0;              // the ratio the page was last drawn at
   int parseCount_ = 0;
 };
 

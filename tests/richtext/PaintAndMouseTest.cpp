@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWidget>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "richtext/QtRenderHost.h"
@@ -310,6 +311,84 @@ TEST_F(LabelFixture, ParsesOnlyWhenMarkupSizeOrDynamicContentAsk) {
   label->grab();
   EXPECT_EQ(label->ParseCount(), settled);
   EXPECT_NE(FindRun(label->Renderer(), "42\r\n"), nullptr);
+}
+
+// A label on a screen scaled by 2 lays its text out as at ratio 1 and draws
+// the ink at the screen's own pixels: the same lines, each line's first
+// glyph at twice its place at ratio 1, and letters that are not the ratio-1
+// picture enlarged. Drawn at ratio 1 again, it is the ratio-1 picture.
+TEST_F(LabelFixture, AtRatioTwoTheLayoutStaysAndTheInkIsDrawnAfresh) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage picture(24, 12, QImage::Format_RGB32);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 24; ++x) picture.setPixel(x, y, qRgb(x * 10, 40 + y * 15, 200 - x * 5));
+  const QString picturePath = dir.filePath(QStringLiteral("dibujo.png"));
+  ASSERT_TRUE(picture.save(picturePath));
+  label->resize(320, 200);
+  label->SetColor(clWhite);
+  label->SetHtml("<font face=Arial size=11>Texto <b>en negrita</b> y <i>en cursiva</i> junto a "
+                 "<img src=\"" + picturePath.toStdString() + "\"> una imagen.</font>"
+                 "<table border=1><tr><td>celda uno</td><td><b>celda dos</b></td></tr></table>"
+                 "<font face=Tahoma size=9>La ultima linea del texto.</font>");
+  const auto drawAt = [this](qreal ratio) {
+    QImage image(label->size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    label->render(&image);
+    return image;
+  };
+  // where each line starts: the leftmost run of every line top
+  const auto lineStarts = [this] {
+    std::map<int, QRect> lines;
+    for (auto& t : label->Renderer().Tags)
+      if (auto* a = dynamic_cast<aText*>(t.get()); a && a->Width > 0 && a->RunText.find_first_not_of(" \r\n") != std::string::npos) {
+        auto [it, fresh] = lines.emplace(a->Top, BoxOf(*a));
+        if (!fresh && a->Left < it->second.left()) it->second = BoxOf(*a);
+      }
+    return lines;
+  };
+  const QImage one = drawAt(1);
+  const std::map<int, QRect> linesAtOne = lineStarts();
+  const QImage two = drawAt(2);
+  const std::map<int, QRect> linesAtTwo = lineStarts();
+  ASSERT_EQ(two.size(), one.size() * 2);
+  ASSERT_GE(linesAtOne.size(), 3u);
+  EXPECT_EQ(linesAtTwo, linesAtOne) << "the same runs on the same lines at the same places";
+
+  // the first dark column of a box, in the image's own pixels
+  const auto firstInk = [](const QImage& image, QRect box) {
+    const qreal r = image.devicePixelRatio();
+    const QRect pixels(QPoint(box.left() * r, box.top() * r), box.size() * r);
+    for (int x = pixels.left(); x <= pixels.right(); ++x)
+      for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        if (image.valid(x, y) && qGray(image.pixel(x, y)) < 110) return x;
+    return -1;
+  };
+  for (const auto& [top, box] : linesAtOne) {
+    const int atOne = firstInk(one, box), atTwo = firstInk(two, box);
+    ASSERT_GE(atOne, 0) << "ink on the line at " << top;
+    EXPECT_LE(std::abs(atTwo - 2 * atOne), 2) << "line at " << top << ": " << atOne << " at ratio 1, " << atTwo << " at 2";
+  }
+
+  // drawn afresh: far from the ratio-1 picture enlarged, in the text and
+  // in the table's cells alike
+  for (const Qt::TransformationMode mode : {Qt::FastTransformation, Qt::SmoothTransformation}) {
+    const QImage enlarged = one.scaled(two.size(), Qt::IgnoreAspectRatio, mode);
+    int ink = 0, different = 0;
+    for (int y = 0; y < two.height(); ++y)
+      for (int x = 0; x < two.width(); ++x) {
+        if (qGray(two.pixel(x, y)) > 200 && qGray(enlarged.pixel(x, y)) > 200) continue;
+        ++ink;
+        if (std::abs(qGray(two.pixel(x, y)) - qGray(enlarged.pixel(x, y))) > 48) ++different;
+      }
+    ASSERT_GT(ink, 2000);
+    EXPECT_GT(different, ink / 5) << different << " of " << ink << " inked pixels differ from the picture at ratio 1 "
+                                  << (mode == Qt::FastTransformation ? "doubled" : "enlarged smoothly");
+  }
+
+  // and at ratio 1 again, the ratio-1 picture, pixel for pixel
+  EXPECT_EQ(drawAt(1), one);
 }
 
 TEST(LabelTextTest, TagsGoAndLinesAreJoined) {
