@@ -1,5 +1,7 @@
 #include "document/Glossary.h"
 
+#include <stdexcept>
+
 #include "base/StreamPrimitives.h"
 #include "document/Resources.h"
 
@@ -26,24 +28,51 @@ TLessonGlossaryItem* TLessonGlossary::FindByNumber(std::int32_t number) const {
   return nullptr;
 }
 
-void TLessonGlossary::ReadFromStream(MemoryStream& s) {
-  ClearEntries();
-  std::int32_t count = ReadInt32(s);
-  for (std::int32_t i = 0; i < count; ++i) {
-    std::int32_t number = ReadInt32(s);
-    std::string term = ReadString(s);
-    std::string definition = ReadString(s);
-    AddEntry(number, std::move(term), std::move(definition));
-  }
+void TLessonGlossaryItem::Fields(RecordVisitor& v) {
+  v.Int32("Number", Number);
+  v.String("Term", Term);
+  v.String("Definition", Definition);
 }
 
-void TLessonGlossary::WriteToStream(MemoryStream& s) const {
-  WriteInt32(s, EntryCount());
-  for (const auto& e : entries_) {
-    WriteInt32(s, e->Number);
-    WriteString(s, e->Term);
-    WriteString(s, e->Definition);
+namespace {
+
+class GlossaryList final : public RecordList {
+ public:
+  explicit GlossaryList(TLessonGlossary& glossary) : glossary_(glossary) {}
+  std::size_t Count() const override { return static_cast<std::size_t>(glossary_.EntryCount()); }
+  std::string ClassOf(std::size_t index) const override {
+    Check(index);
+    return {};
   }
+  void VisitItemFields(std::size_t index, RecordVisitor& visitor) override {
+    Check(index);
+    glossary_.EntryAt(static_cast<int>(index)).Fields(visitor);
+  }
+  void Clear() override { glossary_.ClearEntries(); }
+  bool Append(const std::string& className) override {
+    if (!className.empty()) return false;
+    glossary_.AddEntry(-1, {}, {});
+    return true;
+  }
+  bool AppendStored(std::uint8_t) override { return Append({}); }
+
+ private:
+  void Check(std::size_t index) const {
+    if (index >= Count()) throw std::out_of_range("Glossary: no item " + std::to_string(index));
+  }
+  TLessonGlossary& glossary_;
+};
+
+}  // namespace
+
+void TLessonGlossary::Fields(RecordVisitor& v) {
+  GlossaryList entries(*this);
+  v.List("Glossary", entries, {});
+}
+
+void TLessonGlossary::ReadFromStream(MemoryStream& s) {
+  ClearEntries();
+  ReadFields(*this, s, kNewestLessonVersion);
 }
 
 TLessonImagesItem* TLessonImages::ItemAt(int index) {

@@ -8,6 +8,7 @@
 
 #include "base/MemoryStream.h"
 #include "base/Picture.h"
+#include "document/RecordFields.h"
 
 namespace lectorio::document {
 
@@ -16,6 +17,10 @@ class TLessonGlossaryItem {
   std::int32_t Number = -1;
   std::string Term;
   std::string Definition;  // mini-HTML markup
+
+  // 32-bit Number, Term, Definition.
+  void Fields(RecordVisitor& visitor);
+  void VisitFields(FieldVisitor& visitor) { VisitFieldsOf(*this, visitor); }
 };
 
 class TLessonGlossary {
@@ -28,9 +33,11 @@ class TLessonGlossary {
   int IndexOfEntry(const TLessonGlossaryItem* entry) const;
   // The first entry in list order with that number, or null.
   TLessonGlossaryItem* FindByNumber(std::int32_t number) const;
-  // Clears, then reads: a 32-bit count, then per entry 32-bit Number, Term, Definition.
+  // A 32-bit count, then the entries.
+  void Fields(RecordVisitor& visitor);
+  // Clears, then reads.
   void ReadFromStream(MemoryStream& stream);
-  void WriteToStream(MemoryStream& stream) const;
+  void WriteToStream(MemoryStream& stream) const { WriteFields(*this, stream); }
 
  private:
   std::vector<std::unique_ptr<TLessonGlossaryItem>> entries_;

@@ -40,8 +40,10 @@ ordered_json LessonJson(TLeccion& lesson, const PayloadSink& sink) {
   for (const auto& r : lesson.Resources()) resources.push_back(ResourceJson(*r, sink));
   ordered_json glossary = ordered_json::array();
   for (int i = 0; i < lesson.Glossary.EntryCount(); ++i) {
-    const auto& e = lesson.Glossary.EntryAt(i);
-    glossary.push_back(ordered_json{{"Number", e.Number}, {"Term", Text(e.Term)}, {"Definition", Text(e.Definition)}});
+    ordered_json j = ordered_json::object();
+    JsonFieldWriter writer(j, sink);
+    lesson.Glossary.EntryAt(i).VisitFields(writer);
+    glossary.push_back(j);
   }
   ordered_json images = ordered_json::array();
   for (int i = 0; i < lesson.Images.ImageCount(); ++i) {
@@ -180,13 +182,8 @@ void PackLesson(const ordered_json& spec, const fs::path& base, const std::strin
   }
 
   for (const auto& g : Member(spec, "Glossary")) {
-    std::int32_t number = -1;
-    std::string term, definition;
     JsonFieldReader gr(g, base, "Glossary");
-    gr.Int("Number", number);
-    gr.Text("Term", term);
-    gr.Text("Definition", definition);
-    lesson.Glossary.AddEntry(number, term, definition);
+    lesson.Glossary.AddEntry(-1, {}, {}).VisitFields(gr);
   }
   const auto& images = Member(spec, "Images");
   for (std::size_t i = 0; i < images.size(); ++i) {
