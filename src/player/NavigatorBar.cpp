@@ -4,7 +4,7 @@
 
 #include "platform/Fonts.h"
 #include "player/NavigatorPictures.h"
-#include "screens/InteractiveForm.h"
+#include "platform/PictureImages.h"
 
 namespace lectorio::player {
 
@@ -75,7 +75,7 @@ void NavigatorBar::Arrange(bool showVoiceButton, const Picture& logo) {
   const int logoWidth = large ? (showVoiceButton ? 511 : 584) : (showVoiceButton ? 404 : 461);
   imgLogo->setGeometry(0, 0, logoWidth, large ? 64 : 50);
   imgLogo->setScaledContents(true);
-  imgLogo->setPixmap(logo.Empty() ? BuiltInLogo(large, showVoiceButton) : screens::PixmapOfPicture(logo));
+  imgLogo->setPixmap(logo.Empty() ? BuiltInLogo(large, showVoiceButton) : platform::PixmapOfPicture(logo));
   lblTitulo->setGeometry(large ? 114 : 89, 5, large ? (showVoiceButton ? 400 : 473) : (showVoiceButton ? 313 : 370),
                          large ? 38 : 30);
   QFont titleFont = platform::CourseFont(QStringLiteral("Tahoma"), large ? 12 : 10, false, true);

@@ -6,6 +6,7 @@
 #include "catalogue/CourseModel.h"
 #include "platform/AnimationPlayer.h"
 #include "platform/Application.h"
+#include "platform/ErrorLog.h"
 #include "platform/MessageBoxes.h"
 #include "platform/VirtualDisplay.h"
 #include "player/LessonViewer.h"
@@ -68,6 +69,7 @@ catalogue::LessonViewOutcome PlayerLessonViewer::ViewLesson(TLeccion& lesson, in
     // that expired, a server that went away): the catalogue still shows it
     if (!end.carried) {
       std::string why = Win1252ToUtf8(end.errorMessage);
+      platform::LogFailure("reporting the end of a viewing", kViewingNotStored, why);
       platform::ShowErrorBox(std::string(kViewingNotStored) + (why.empty() ? std::string() : "\r" + why));
     }
   }
