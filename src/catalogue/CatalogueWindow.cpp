@@ -40,6 +40,10 @@ namespace {
 
 constexpr int kNodeRole = Qt::UserRole + 1;
 
+// Two classes share the stored name TLeccion: the catalogue's lesson entry
+// and the lesson document read from the entry's archive.
+using LessonDocument = document::TLeccion;
+
 using platform::FromStored;
 
 }  // namespace
@@ -342,7 +346,7 @@ void TfrmLectorio::ApplyServerState(std::unique_ptr<MemTable> lessonStates,
     ApplyLessonStates(tree_, none);
   }
   for (CatalogueNode* node : tree_.AllNodes())
-    if (node->ObjectAs<TLeccion>()) RefreshNodePicture(node);
+    if (node->ObjectAs<LessonEntry>()) RefreshNodePicture(node);
   if (fChapterQuestionnaires) ShowAddedNodes(AddLoginQuestionnaires(tree_, *fChapterQuestionnaires));
 }
 
@@ -447,7 +451,7 @@ void TfrmLectorio::btVisualizarClick() {
 }
 
 bool TfrmLectorio::PlayLesson(CatalogueNode* node) {
-  auto* entry = node->ObjectAs<TLeccion>();
+  auto* entry = node->ObjectAs<LessonEntry>();
   if (!entry) return true;
   ShowLoading();
   const QString path = LessonArchivePath(courseDir_, entry->FileName);
@@ -456,7 +460,7 @@ bool TfrmLectorio::PlayLesson(CatalogueNode* node) {
     CloseLoading();
     return true;
   }
-  auto lesson = std::make_unique<document::TLeccion>();
+  auto lesson = std::make_unique<LessonDocument>();
   try {
     lesson->OpenArchive(QFile::encodeName(path).toStdString(), ArchivePassword(), [this](int scene, int count) {
       if (loading_ && count > 0) platform::SetLoadingProgress(loading_, scene * 100 / count);

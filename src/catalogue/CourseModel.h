@@ -93,6 +93,8 @@ class TLeccion : public TCatalogueObject {
   std::string LessonId;
   std::int32_t ResumeScene = 0;
 };
+// The name the catalogue's code uses, beside the lesson document's.
+using LessonEntry = TLeccion;
 
 class TRecursoExterno : public TCatalogueObject {
  public:

@@ -48,7 +48,7 @@ void ApplyLessonStates(CatalogueTree& tree, MemTable& lessonStates) {
     platform::LogCaught("ordering the lesson states", e);
   }
   for (CatalogueNode* node : tree.AllNodes()) {
-    auto* lesson = node->ObjectAs<TLeccion>();
+    auto* lesson = node->ObjectAs<LessonEntry>();
     if (!lesson) continue;
     int kind = NodeKinds::LessonNotStarted;
     if (lessonStates.FieldCount() > 2 && lessonStates.Locate("MODULO_UUID;LESSON_UUID", {lesson->ModuleId, lesson->LessonId})) {

@@ -20,6 +20,7 @@
 #include "platform/Shell.h"
 #include "base/ZipArchive.h"
 #include "screens/ScreenContentCodecImpl.h"
+#include "support/LectorioWarnings.h"
 #include "support/TestSupport.h"
 
 namespace lectorio::catalogue {
@@ -279,8 +280,13 @@ TEST_F(CatalogueWindow, MissingLessonArchive) {
 TEST_F(CatalogueWindow, LessonArchiveThatFailsToRead) {
   MakeCourse();
   Open();
+  test::LectorioWarnings log;
   Click(QStringLiteral("Rota"));
   ASSERT_EQ(boxes_.size(), 2u) << "the lesson's own box, then the top-level handler's";
+  // the log has what the learner was told and why
+  ASSERT_EQ(log.Texts().size(), 1) << log.Texts().join('\n').toStdString();
+  EXPECT_TRUE(log.Texts()[0].startsWith(QStringLiteral("opening a lesson: ") + boxes_[1].second + " ["))
+      << log.Texts()[0].toStdString();
   EXPECT_TRUE(boxes_[0].second.startsWith(QStringLiteral("Hay un error en la lección y no se puede mostrar.\n")))
       << boxes_[0].second.toStdString();
   EXPECT_GT(boxes_[0].second.size(), QStringLiteral("Hay un error en la lección y no se puede mostrar.\n").size())
@@ -332,9 +338,14 @@ TEST_F(CatalogueWindow, DamagedIndexShowsItsMessageAndKeepsWhatWasRead) {
     w.Add("Index", member);
     w.Commit();
   }
+  test::LectorioWarnings log;
   Open();
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].first, platform::BoxKind::Error);
+  // the log has the reason beside the message: what was being read, where
+  ASSERT_EQ(log.Texts().size(), 1) << log.Texts().join('\n').toStdString();
+  EXPECT_TRUE(log.Texts()[0].startsWith(QStringLiteral("reading the course index: ") + boxes_[0].second + " ["))
+      << log.Texts()[0].toStdString();
   EXPECT_NE(Item(QStringLiteral("Primero")), nullptr);
   EXPECT_EQ(form_->lbTitulo->text(), QStringLiteral("Medio curso"));
 
