@@ -116,13 +116,17 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const int runs = std::max(1, std::getenv("RUNS") ? std::atoi(std::getenv("RUNS")) : 7);
   const int width = 600;
+  // SCALE=2: both drawn for a screen of pixel ratio 2 (layout in the same
+  // pixels as at 1)
+  const double scale = std::max(1.0, std::getenv("SCALE") ? std::atof(std::getenv("SCALE")) : 1.0);
   Pair text = MakeText(64 * 1024);
   const std::string markup = Utf8ToWin1252(text.ours);
   const QString html = QString::fromStdString(text.html);
-  std::printf("markup: %zu bytes (ours), %lld characters (QTextDocument), width %d\n", markup.size(),
-              static_cast<long long>(html.size()), width);
+  std::printf("markup: %zu bytes (ours), %lld characters (QTextDocument), width %d, pixel ratio %g\n",
+              markup.size(), static_cast<long long>(html.size()), width, scale);
 
   QtRenderHost& host = QtRenderHost::Shared();
+  host.SetPixelRatio(scale);
   std::vector<double> ours, theirs;
   int ourHeight = 0, theirHeight = 0;
   for (int i = 0; i <= runs; ++i) {
@@ -149,7 +153,8 @@ int main(int argc, char** argv) {
       doc.setHtml(html);
       doc.setTextWidth(width);
       const int h = static_cast<int>(doc.size().height());
-      QImage image(width, std::max(1, h), QImage::Format_RGB32);
+      QImage image(QSize(width, std::max(1, h)) * scale, QImage::Format_RGB32);
+      image.setDevicePixelRatio(scale);
       image.fill(Qt::white);
       QPainter painter(&image);
       doc.drawContents(&painter);

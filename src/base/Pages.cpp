@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23  // Linux 5.14
@@ -21,6 +22,22 @@ bool MapPagesForWriting(void* data, std::size_t bytes) {
   const std::uintptr_t last = (begin + bytes) & ~(page - 1);
   if (last <= first) return false;
   return ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0;
+}
+
+void* AllocatePages(std::size_t bytes) {
+  if (bytes < kLargePagesMinimum) {
+    void* data = std::malloc(bytes);
+    MapPagesForWriting(data, bytes);
+    return data;
+  }
+  constexpr std::size_t kLargePage = 2u << 20;
+  const std::size_t rounded = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+  void* data = std::aligned_alloc(kLargePage, rounded);
+  if (!data) return nullptr;
+  // only a hint: where the kernel has no large pages to give, small ones
+  ::madvise(data, rounded, MADV_HUGEPAGE);
+  MapPagesForWriting(data, rounded);
+  return data;
 }
 
 }  // namespace lectorio

@@ -17,4 +17,12 @@ bool MapPagesForWriting(void* data, std::size_t bytes);
 
 inline constexpr std::size_t kPrefaultMinimum = 64 * 1024;
 
+// Memory for a large buffer that is written whole soon after: from 4 MB on,
+// aligned to and backed by 2 MB pages where the kernel offers them (a few
+// hundred faults fewer per megabyte), and mapped in one call. Free it with
+// std::free. Null when there is no memory.
+void* AllocatePages(std::size_t bytes);
+
+inline constexpr std::size_t kLargePagesMinimum = 4u << 20;
+
 }  // namespace lectorio

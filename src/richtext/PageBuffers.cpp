@@ -1,5 +1,7 @@
 #include "richtext/PageBuffers.h"
 
+#include "base/Pages.h"
+
 #include <cstdlib>
 #include <limits>
 
@@ -48,7 +50,9 @@ QImage PageBuffers::Image(int w, int h, QImage::Format format) {
     }
   }
   if (!block.data) {
-    block.data = std::malloc(bytes);
+    // a page is written whole before it is read: its memory is mapped at
+    // once, in large pages where it is large
+    block.data = AllocatePages(bytes);
     block.size = bytes;
     if (!block.data) return QImage();
   }
