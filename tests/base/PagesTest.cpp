@@ -5,6 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +68,36 @@ TEST_F(MapPagesForWritingTest, LeavesSmallBuffersAlone) {
   EXPECT_FALSE(MapPagesForWriting(memory_, 0));
   EXPECT_FALSE(MapPagesForWriting(nullptr, kPages * page_));
   for (bool r : Resident()) EXPECT_FALSE(r);
+}
+
+// Large buffers come aligned to 2 MB and mapped in; small ones as malloc
+// gives them. Either way the whole buffer is there to write.
+TEST(AllocatePagesTest, LargeBuffersAreAlignedAndMappedSmallOnesPlain) {
+  struct Case {
+    std::size_t bytes;
+    bool aligned;
+  };
+  for (const Case c : {Case{1000, false}, Case{kLargePagesMinimum - 1, false}, Case{kLargePagesMinimum, true},
+                       Case{(12u << 20) + 12345, true}}) {
+    SCOPED_TRACE(c.bytes);
+    auto* data = static_cast<unsigned char*>(AllocatePages(c.bytes));
+    ASSERT_NE(data, nullptr);
+    if (c.aligned) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % (2u << 20), 0u);
+      // mapped before the first write (where the kernel can map in advance)
+      const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+      std::vector<unsigned char> flags((c.bytes + page - 1) / page);
+      ASSERT_EQ(::mincore(data, c.bytes, flags.data()), 0);
+      if (MapPagesForWriting(data, c.bytes)) {
+        std::size_t resident = 0;
+        for (unsigned char f : flags) resident += f & 1;
+        EXPECT_EQ(resident, flags.size());
+      }
+    }
+    std::memset(data, 0xA5, c.bytes);
+    EXPECT_EQ(data[c.bytes - 1], 0xA5);
+    std::free(data);
+  }
 }
 
 }  // namespace
