@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
     }
   }
   const double c = Median(change), p = Median(paint);
+  std::printf("pixel ratio of the window: %g\n", viewer.devicePixelRatioF());
   std::printf("scene change: %.2f ms (median of %zu, from %.2f to %.2f)\n", c, change.size(),
               *std::min_element(change.begin(), change.end()), *std::max_element(change.begin(), change.end()));
   std::printf("paint only:   %.2f ms (median of %zu, from %.2f to %.2f)\n", p, paint.size(),
