@@ -98,7 +98,6 @@ class SceneStage : public QWidget {
   QString NewTempFile(const QString& extension);
 
   // What the builder builds with.
-  document::TLeccion& Lesson() const { return lesson_; }
   PictureCache& Pictures() { return pictures_; }
   const MediaFactory& ReplacedMedia() const { return mediaFactory_; }
   // A player of the scene; its index among the scene's players.
