@@ -62,3 +62,10 @@ foreach(entry lectorio:player lectorio-tool:player lectorio-course-server:server
   install(FILES "${page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT ${component})
 endforeach()
 add_custom_target(man-pages ALL DEPENDS ${man_pages})
+
+# The libraries the programs open by name at run time instead of linking
+# them (cmake/Soname.cmake), one a line, for the packages' dependencies.
+get_property(runtime_libraries GLOBAL PROPERTY LECTORIO_RUNTIME_LIBRARIES)
+list(REMOVE_DUPLICATES runtime_libraries)
+string(REPLACE ";" "\n" runtime_libraries "${runtime_libraries}")
+file(WRITE "${PROJECT_BINARY_DIR}/runtime-libraries.txt" "${runtime_libraries}\n")

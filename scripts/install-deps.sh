@@ -37,6 +37,13 @@ PACKAGES=(
   time bc
   # the demo without a display
   xvfb x11-apps x11-utils imagemagick
+  # packaging (scripts/package.sh) and its checks: the packages' library
+  # dependencies, lintian, the validators of the desktop entry, AppStream
+  # metadata, MIME type and systemd unit, xdg-mime's look-ups, manual pages
+  dpkg-dev file xz-utils lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
+  systemd man-db
+  # the player's own windows driven by keys from outside (the course chooser)
+  xdotool
 )
 
 missing=()

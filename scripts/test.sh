@@ -31,7 +31,9 @@ if [ "$sanitize" -eq 1 ]; then
   ctest_extra=(-LE webengine)
 else
   BUILD_DIR="${LECTORIO_BUILD_DIR:-build}"
-  config+=(-DLECTORIO_SANITIZE=OFF)
+  # installed under /usr, so that the packaging test makes the packages of
+  # this very build (scripts/package.sh)
+  config+=(-DLECTORIO_SANITIZE=OFF -DCMAKE_INSTALL_PREFIX=/usr)
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${config[@]}"
@@ -70,6 +72,23 @@ total="$(echo "$line" | sed -E 's/.* failed out of ([0-9]+).*/\1/')"
 if [ "$total" -eq 0 ]; then
   echo "tests: 0 passed, 1 failed (no test ran)"
   exit 1
+fi
+
+# lintian on the two packages the packaging test made: no errors
+if [ "$sanitize" -eq 0 ]; then
+  debs=("$BUILD_DIR"/packaging/debs/*.deb)
+  total=$((total + 1))
+  if [ ! -f "${debs[0]}" ]; then
+    echo "lintian: the packaging test made no packages"
+    failed=$((failed + 1))
+    status=1
+  elif ! lintian --fail-on error "${debs[@]}"; then
+    echo "lintian: errors in ${debs[*]}"
+    failed=$((failed + 1))
+    status=1
+  else
+    echo "lintian: no errors in ${debs[*]}"
+  fi
 fi
 echo "tests: $((total - failed)) passed, $failed failed"
 exit "$status"
