@@ -40,7 +40,7 @@ ListAnswer AskFromList(const QStringList& courses, QWidget* parent, QString& cho
   QDialog dialog(parent);
   dialog.setWindowTitle(ChooseCourseCaption());
   auto* layout = new QVBoxLayout(&dialog);
-  auto* label = new QLabel(QStringLiteral("Cursos abiertos últimamente:"), &dialog);
+  auto* label = new QLabel(QStringLiteral("C&ursos abiertos últimamente:"), &dialog);
   layout->addWidget(label);
   auto* list = new QListWidget(&dialog);
   list->setObjectName(QStringLiteral("recentCourses"));
@@ -52,12 +52,12 @@ ListAnswer AskFromList(const QStringList& courses, QWidget* parent, QString& cho
   label->setBuddy(list);
   layout->addWidget(list);
   auto* buttons = new QDialogButtonBox(&dialog);
-  QPushButton* open = buttons->addButton(QStringLiteral("Abrir"), QDialogButtonBox::AcceptRole);
+  QPushButton* open = buttons->addButton(QStringLiteral("&Abrir"), QDialogButtonBox::AcceptRole);
   open->setObjectName(QStringLiteral("openCourse"));
   open->setDefault(true);
-  QPushButton* other = buttons->addButton(QStringLiteral("Otra carpeta…"), QDialogButtonBox::ActionRole);
+  QPushButton* other = buttons->addButton(QStringLiteral("&Otra carpeta…"), QDialogButtonBox::ActionRole);
   other->setObjectName(QStringLiteral("otherFolder"));
-  buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+  buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
   layout->addWidget(buttons);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

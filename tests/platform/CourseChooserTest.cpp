@@ -146,6 +146,13 @@ class ChooseCourseTest : public ::testing::Test {
       if (list) {
         poll->deleteLater();
         listShown_ = true;
+        // a list the answer did not close would wait for ever: closed here
+        QTimer::singleShot(3000, dialog, [dialog] {
+          if (dialog->isVisible()) {
+            ADD_FAILURE() << "the list is still open after the answer";
+            dialog->reject();
+          }
+        });
         act(*dialog, *list);
       } else if (++*waited > 200) {
         poll->deleteLater();
@@ -240,13 +247,24 @@ TEST_F(ChooseCourseTest, AnotherFolderStartsBesideTheNewestCourse) {
   const fs::path newer = MakeCourse(dir_, "cursos/nuevo");
   const fs::path elsewhere = MakeCourse(dir_, "otro");
   ASSERT_TRUE(recent_.Remember(Q(newer)));
-  answers_ = {Q(elsewhere)};
-  WhenTheListShows([](QDialog& dialog, QListWidget&) {
-    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("otherFolder")), Qt::LeftButton);
-  });
-  EXPECT_EQ(ChooseCourse(recent_), Q(elsewhere));
-  ASSERT_EQ(asked_.size(), 1u);
-  EXPECT_EQ(asked_[0].start, Q(dir_ / "cursos"));
+  // "Otra carpeta..." by a click, and by its key from the list
+  const std::function<void(QDialog&, QListWidget&)> ways[] = {
+      [](QDialog& dialog, QListWidget&) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("otherFolder")), Qt::LeftButton);
+      },
+      [](QDialog& dialog, QListWidget& list) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(&list, Qt::Key_O, Qt::AltModifier);
+      },
+  };
+  for (const auto& way : ways) {
+    asked_.clear();
+    answers_ = {Q(elsewhere)};
+    WhenTheListShows(way);
+    EXPECT_EQ(ChooseCourse(recent_), Q(elsewhere));
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].start, Q(dir_ / "cursos"));
+  }
 }
 
 TEST_F(ChooseCourseTest, EscapeOnTheListChoosesNothing) {
