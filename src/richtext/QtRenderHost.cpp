@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageReader>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
@@ -122,7 +124,16 @@ void QtCanvasBase::TextOut(int x, int y, std::string_view text, const TFontSpec&
   if (!text.empty()) {
     p->setFont(f);
     p->setPen(ToQColor(color));
-    p->drawStaticText(QPoint(x, y), host_.StaticText(text, font));
+    const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1;
+    if (ratio == 1 || !p->worldTransform().isIdentity()) {
+      p->drawStaticText(QPoint(x, y), host_.StaticText(text, font));
+    } else {
+      // in the device's own pixels, with the font at the device's size
+      p->save();
+      p->setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+      for (const QGlyphRun& run : host_.ScaledGlyphs(text, font, ratio)) p->drawGlyphRun(QPointF(x * ratio, y * ratio), run);
+      p->restore();
+    }
   }
   Changed();
 }
@@ -346,6 +357,10 @@ struct QtRenderHost::FontEntry {
   QFontMetrics metrics;
   std::unordered_map<std::string, int> widths;
   std::unordered_map<std::string, QStaticText> texts;
+  // words for a device of another pixel ratio, and the font at its size
+  qreal glyphRatio = 0;
+  QFont scaledFont;
+  std::unordered_map<std::string, QList<QGlyphRun>> glyphs;
   FontEntry(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device) {}
 };
 
@@ -397,6 +412,47 @@ const QStaticText& QtRenderHost::StaticText(std::string_view text, const TFontSp
   st.setPerformanceHint(QStaticText::AggressiveCaching);
   st.prepare(QTransform(), e.font);
   return e.texts.emplace(std::move(key), std::move(st)).first->second;
+}
+
+const QList<QGlyphRun>& QtRenderHost::ScaledGlyphs(std::string_view text, const TFontSpec& font, qreal ratio) {
+  FontEntry& e = Entry(font);
+  if (e.glyphRatio != ratio) {
+    e.glyphs.clear();
+    e.glyphRatio = ratio;
+    e.scaledFont = e.font;
+    e.scaledFont.setPointSizeF(e.font.pointSizeF() * ratio);
+  }
+  std::string key(text);
+  auto it = e.glyphs.find(key);
+  if (it != e.glyphs.end()) return it->second;
+  if (e.glyphs.size() > 20000) e.glyphs.clear();
+  // where the glyphs go: the layout at ratio 1, on the 96-dpi device the
+  // measures come from
+  QTextLayout layout(FromStored(text), e.font, &device_);
+  layout.setCacheEnabled(false);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e6);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  QList<QGlyphRun> runs = layout.glyphRuns();
+  const QRawFont scaled = QRawFont::fromFont(e.scaledFont);
+  for (QGlyphRun& run : runs) {
+    QList<QPointF> positions = run.positions();
+    for (QPointF& p : positions) p *= ratio;
+    // the same face at the larger size: the same glyph numbers (a run in a
+    // fallback face keeps its own face, enlarged)
+    const QRawFont face = run.rawFont().familyName() == scaled.familyName() && run.rawFont().style() == scaled.style()
+                              ? scaled
+                              : [&] {
+                                  QRawFont f = run.rawFont();
+                                  f.setPixelSize(f.pixelSize() * ratio);
+                                  return f;
+                                }();
+    run.setRawFont(face);
+    run.setPositions(positions);
+  }
+  return e.glyphs.emplace(std::move(key), std::move(runs)).first->second;
 }
 
 int QtRenderHost::Ascent(const TFontSpec& font) { return Entry(font).metrics.ascent(); }

@@ -4,6 +4,8 @@
 // readers for the formats we have none for), links opened by the desktop.
 #include <QImage>
 #include <QPainter>
+#include <QGlyphRun>
+#include <QList>
 #include <QStaticText>
 #include <QString>
 #include <functional>
@@ -139,6 +141,12 @@ class QtRenderHost : public TRenderHost {
   // The laid-out glyphs of a text in a font, kept for the next time the same
   // word is drawn.
   const QStaticText& StaticText(std::string_view text, const TFontSpec& font);
+  // The same word for a device of pixel ratio `ratio`, in that device's own
+  // pixels: the glyphs of the font at `ratio` times its size, placed where
+  // the layout at ratio 1 puts them times `ratio`. Drawn without a scaling
+  // transform, they keep what the toolkit's scaled text path loses (the
+  // emboldening of a face that has no bold of its own, underlines).
+  const QList<QGlyphRun>& ScaledGlyphs(std::string_view text, const TFontSpec& font, qreal ratio);
   int Ascent(const TFontSpec& font);
   // A decoded picture (file or program resource), cached; null when missing.
   QImage Picture(const std::string& path, bool resource);

@@ -327,7 +327,8 @@ TEST_F(LabelFixture, AtRatioTwoTheLayoutStaysAndTheInkIsDrawnAfresh) {
   ASSERT_TRUE(picture.save(picturePath));
   label->resize(320, 200);
   label->SetColor(clWhite);
-  label->SetHtml("<font face=Arial size=11>Texto <b>en negrita</b> y <i>en cursiva</i> junto a "
+  label->SetHtml("<font face=tahoma size=12><b>Un titulo en negrita</b></font><br>"
+                 "<font face=Arial size=11>Texto <b>en negrita</b>, <u>subrayado</u> y <i>en cursiva</i> junto a "
                  "<img src=\"" + picturePath.toStdString() + "\"> una imagen.</font>"
                  "<table border=1><tr><td>celda uno</td><td><b>celda dos</b></td></tr></table>"
                  "<font face=Tahoma size=9>La ultima linea del texto.</font>");
@@ -370,6 +371,23 @@ TEST_F(LabelFixture, AtRatioTwoTheLayoutStaysAndTheInkIsDrawnAfresh) {
     ASSERT_GE(atOne, 0) << "ink on the line at " << top;
     EXPECT_LE(std::abs(atTwo - 2 * atOne), 2) << "line at " << top << ": " << atOne << " at ratio 1, " << atTwo << " at 2";
   }
+
+  // every run keeps its weight and its lines: about as much ink at ratio 2
+  // as at 1 (a face whose bold is made up by emboldening, an underline)
+  const auto inkIn = [](const QImage& image, QRect box) {
+    const qreal r = image.devicePixelRatio();
+    const QRect pixels(QPoint(box.left() * r, box.top() * r), box.size() * r);
+    double ink = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+      for (int x = pixels.left(); x <= pixels.right(); ++x)
+        if (image.valid(x, y)) ink += (255 - qGray(image.pixel(x, y))) / 255.0;
+    return ink / (r * r);
+  };
+  for (auto& t : label->Renderer().Tags)
+    if (auto* a = dynamic_cast<aText*>(t.get()); a && a->Width > 8 && a->RunText.find_first_not_of(" \r\n") != std::string::npos) {
+      const double atOne = inkIn(one, BoxOf(*a)), atTwo = inkIn(two, BoxOf(*a));
+      EXPECT_GT(atTwo, 0.9 * atOne) << "\"" << a->RunText << "\": ink " << atTwo << " at ratio 2, " << atOne << " at 1";
+    }
 
   // drawn afresh: far from the ratio-1 picture enlarged, in the text and
   // in the table's cells alike
