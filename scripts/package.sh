@@ -56,14 +56,7 @@ MAINTAINER="Lectorio <lectorio@lectorio.invalid>"
 DATE="$(date -R -d "@${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}")"
 
 WORK="$(mktemp -d)"
-XVFB_PID=
-PLAYER_PID=
-cleanup() {
-  [ -n "$PLAYER_PID" ] && kill "$PLAYER_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+trap 'rm -rf "$WORK"' EXIT
 
 # stage COMPONENT PACKAGE: the component's files under $STAGE/PACKAGE, laid
 # out as in a source package (debian/PACKAGE), where dpkg-shlibdeps expects
@@ -95,16 +88,28 @@ if [ -d "$PLAYER_ROOT/usr/share/lectorio/ruffle" ]; then
 fi
 
 # The screenshot: the staged player on the demo course, packed by the staged
-# tool, on a virtual screen.
+# tool, on a virtual screen; taken once the catalogue is painted (the screen
+# is no longer black), within 60 seconds.
 say "taking the screenshot of the catalogue"
 "$PLAYER_ROOT/usr/bin/lectorio-tool" pack examples/demo/course.json "$WORK/demo" >/dev/null
-. scripts/virtual-screen.sh
-start_virtual_screen
 shot="$PLAYER_ROOT/usr/share/lectorio/screenshots/catalogo.png"
-LECTORIO_DEMO_WAIT="${LECTORIO_DEMO_WAIT:-4}" PULSE_SERVER=unix:/nonexistent/pulse \
-  screenshot_of_player "$shot" "$PLAYER_ROOT/usr/bin/lectorio" "$WORK/demo" >&2
-stop_virtual_screen
-XVFB_PID=
+mkdir -p "$(dirname "$shot")"
+SHOT="$shot" PLAYER="$PLAYER_ROOT/usr/bin/lectorio" COURSE="$WORK/demo" XDG_CONFIG_HOME="$WORK/config" \
+  PULSE_SERVER=unix:/nonexistent/pulse timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh -c '
+  "$PLAYER" "$COURSE" >/dev/null 2>&1 &
+  player=$!
+  for i in $(seq 120); do
+    sleep 0.5
+    import -window root "$SHOT" 2>/dev/null &&
+      [ "$(convert "$SHOT" -format "%[fx:mean>0.2]" info:)" = 1 ] && break
+  done
+  sleep 1  # the rest of the first paint
+  import -window root "$SHOT"
+  kill $player' >&2
+if [ "$(convert "$shot" -format "%[fx:mean>0.2]" info: 2>/dev/null)" != 1 ]; then
+  echo "package: the player did not show the demo course's catalogue" >&2
+  exit 1
+fi
 # keep the picture small: the 8-bit palette the catalogue needs
 convert "$shot" -strip -colors 256 "PNG8:$shot.small" && mv "$shot.small" "$shot"
 chmod 644 "$shot"
