@@ -83,8 +83,10 @@ ServiceAnswer CourseService::HandleCommand(const std::string& command, const Byt
     auto commands = Commands();
     if (std::find(commands.begin(), commands.end(), command) == commands.end()) return Refuse(kUnknownCommand, 404);
 
-    // The message is decoded before the store's lock is taken: whatever a
-    // request carries, other learners are not kept waiting behind it.
+    // Nothing is held while a message is decoded or a password checked: the
+    // store gives each operation a connection of its own, and the password
+    // hashing takes turns of its own, so other learners are not kept waiting
+    // behind either.
     TClientServerMessage request;
     MemoryStream in(body);
     try {
@@ -92,14 +94,14 @@ ServiceAnswer CourseService::HandleCommand(const std::string& command, const Byt
     } catch (const LectorioError&) {
       return Refuse(kBadMessage);
     }
-    std::lock_guard<std::mutex> guard(lock_);
     std::optional<std::string> learner = store_.SessionLearner(sessionToken);
     TClientServerMessage reply;
     reply.Code = 1;
 
     if (command == kCmdLogin) {
       auto found = store_.FindLearnerByLogin(In(request, "USER"));
-      if (!found || !VerifyPassword(found->passwordHash, request.GetString("PASS"))) return Refuse(kBadLogin);
+      if (!found || found->disabled || !VerifyPassword(found->passwordHash, request.GetString("PASS")))
+        return Refuse(kBadLogin);
       std::string token = store_.CreateSession(found->id, In(request, "CURSO"), In(request, "COMPUTADORA"));
       reply.SetString("ALUMNO_TRATAMIENTO", Out(found->treatment));
       reply.SetString("ALUMNO_NOMBRES", Out(found->names));
@@ -246,12 +248,11 @@ ServiceAnswer CourseService::HandleCommand(const std::string& command, const Byt
 
 ServiceAnswer CourseService::HandleFormLogin(const std::string& user, const std::string& password,
                                              const std::string& courseId, const std::string& sessionToken) {
-  std::lock_guard<std::mutex> guard(lock_);
   ServiceAnswer a;
   a.contentType = "text/plain; charset=windows-1252";
   try {
     auto found = store_.FindLearnerByLogin(Win1252ToUtf8(user));
-    if (!found || !VerifyPassword(found->formPasswordHash, password)) {
+    if (!found || found->disabled || !VerifyPassword(found->formPasswordHash, password)) {
       a.body = Bytes{'0'};
       return a;
     }

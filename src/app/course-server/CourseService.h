@@ -1,8 +1,8 @@
 #pragma once
 // What the stand-in server answers, apart from HTTP: one call per command
 // message and one per form login, given the session token of the request's
-// cookie. Thread-safe (one lock around the store).
-#include <mutex>
+// cookie. Thread-safe: requests run side by side, each store operation on a
+// connection of its own, committed before the answer is made.
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +36,6 @@ class CourseService {
 
  private:
   CourseStore& store_;
-  std::mutex lock_;
 };
 
 }  // namespace lectorio::courseserver

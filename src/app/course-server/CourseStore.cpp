@@ -2,8 +2,13 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
+#include <semaphore>
+#include <thread>
 #include <utility>
+
+#include "app/course-server/Schema.h"
 
 #include "base/DateTime.h"
 #include "base/Text1252.h"
@@ -11,81 +16,6 @@
 namespace lectorio::courseserver {
 
 namespace {
-
-const char* kSchema = R"sql(
-PRAGMA foreign_keys = ON;
-CREATE TABLE IF NOT EXISTS learners(
-  id TEXT PRIMARY KEY,
-  login TEXT NOT NULL,
-  login_key TEXT NOT NULL UNIQUE,
-  password_hash TEXT NOT NULL,
-  form_password_hash TEXT NOT NULL,
-  treatment TEXT NOT NULL DEFAULT '',
-  names TEXT NOT NULL DEFAULT '',
-  surnames TEXT NOT NULL DEFAULT '',
-  number INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS sessions(
-  token_hash TEXT PRIMARY KEY,
-  learner_id TEXT NOT NULL REFERENCES learners(id) ON DELETE CASCADE,
-  course_id TEXT NOT NULL DEFAULT '',
-  computer TEXT NOT NULL DEFAULT '',
-  created REAL NOT NULL);
-CREATE TABLE IF NOT EXISTS lesson_states(
-  learner_id TEXT NOT NULL REFERENCES learners(id) ON DELETE CASCADE,
-  module TEXT NOT NULL,
-  lesson TEXT NOT NULL,
-  file TEXT NOT NULL DEFAULT '',
-  state TEXT NOT NULL,
-  scene INTEGER NOT NULL DEFAULT 0,
-  PRIMARY KEY(learner_id, module, lesson));
-CREATE TABLE IF NOT EXISTS viewings(
-  id TEXT PRIMARY KEY,
-  learner_id TEXT NOT NULL REFERENCES learners(id) ON DELETE CASCADE,
-  module TEXT NOT NULL,
-  lesson TEXT NOT NULL,
-  started REAL NOT NULL,
-  ended REAL,
-  completed INTEGER,
-  first_scene INTEGER,
-  last_scene INTEGER);
-CREATE TABLE IF NOT EXISTS questionnaires(
-  id TEXT PRIMARY KEY,
-  module TEXT NOT NULL,
-  chapter TEXT NOT NULL,
-  quota INTEGER NOT NULL,
-  position INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS questions(
-  questionnaire_id TEXT NOT NULL REFERENCES questionnaires(id) ON DELETE CASCADE,
-  position INTEGER NOT NULL,
-  key TEXT NOT NULL,
-  text TEXT NOT NULL,
-  explanation TEXT NOT NULL,
-  points_correct INTEGER NOT NULL,
-  points_wrong INTEGER NOT NULL,
-  click INTEGER NOT NULL,
-  picture BLOB,
-  area_left INTEGER NOT NULL DEFAULT 0,
-  area_top INTEGER NOT NULL DEFAULT 0,
-  area_width INTEGER NOT NULL DEFAULT 0,
-  area_height INTEGER NOT NULL DEFAULT 0,
-  PRIMARY KEY(questionnaire_id, key));
-CREATE TABLE IF NOT EXISTS answers(
-  questionnaire_id TEXT NOT NULL REFERENCES questionnaires(id) ON DELETE CASCADE,
-  question_key TEXT NOT NULL,
-  position INTEGER NOT NULL,
-  text TEXT NOT NULL,
-  correct INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS attempts(
-  id TEXT PRIMARY KEY,
-  questionnaire_id TEXT NOT NULL REFERENCES questionnaires(id) ON DELETE CASCADE,
-  learner_id TEXT REFERENCES learners(id) ON DELETE SET NULL,
-  drawn REAL NOT NULL);
-CREATE TABLE IF NOT EXISTS results(
-  attempt_id TEXT PRIMARY KEY REFERENCES attempts(id) ON DELETE CASCADE,
-  correct INTEGER NOT NULL,
-  points INTEGER NOT NULL,
-  stored REAL NOT NULL);
-)sql";
 
 std::string Hex(const unsigned char* data, std::size_t size) {
   static const char* hex = "0123456789abcdef";
@@ -134,8 +64,29 @@ std::string NewIdentifier() {
   return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
 }
 
+namespace {
+
+// One turn of the password hashing: as many at once as there are cores.
+class HashingTurn {
+ public:
+  HashingTurn() { Slots().acquire(); }
+  ~HashingTurn() { Slots().release(); }
+  HashingTurn(const HashingTurn&) = delete;
+  HashingTurn& operator=(const HashingTurn&) = delete;
+
+ private:
+  static std::counting_semaphore<1024>& Slots() {
+    static std::counting_semaphore<1024> slots(
+        static_cast<std::ptrdiff_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 1024u)));
+    return slots;
+  }
+};
+
+}  // namespace
+
 std::string HashPassword(const std::string& password) {
   char out[crypto_pwhash_STRBYTES];
+  HashingTurn turn;
   if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
     throw StoreError("out of memory while hashing a password");
@@ -143,106 +94,133 @@ std::string HashPassword(const std::string& password) {
 }
 
 bool VerifyPassword(const std::string& hash, const std::string& password) {
+  // what is not a hash of ours is refused without taking a turn
+  if (hash.rfind("$argon2", 0) != 0) return false;
+  HashingTurn turn;
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
-}
-
-// ---------------------------------------------------------------- statements
-
-Statement::Statement(sqlite3* db, const char* sql) : db_(db) {
-  if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-    throw StoreError(std::string("SQL error: ") + sqlite3_errmsg(db));
-}
-
-Statement::~Statement() { sqlite3_finalize(stmt_); }
-
-Statement& Statement::Bind(int index, const std::string& text) {
-  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  return *this;
-}
-
-Statement& Statement::Bind(int index, std::int64_t value) {
-  sqlite3_bind_int64(stmt_, index, value);
-  return *this;
-}
-
-Statement& Statement::Bind(int index, double value) {
-  sqlite3_bind_double(stmt_, index, value);
-  return *this;
-}
-
-Statement& Statement::BindBlob(int index, const std::vector<std::uint8_t>& bytes) {
-  sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-  return *this;
-}
-
-Statement& Statement::BindNull(int index) {
-  sqlite3_bind_null(stmt_, index);
-  return *this;
-}
-
-Statement& Statement::BindOptional(int index, const std::optional<std::string>& text) {
-  return text ? Bind(index, *text) : BindNull(index);
-}
-
-bool Statement::Step() {
-  int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  throw StoreError(std::string("SQL error: ") + sqlite3_errmsg(db_));
-}
-
-void Statement::Run() {
-  while (Step()) {
-  }
-}
-
-std::string Statement::Text(int column) const {
-  const unsigned char* t = sqlite3_column_text(stmt_, column);
-  int n = sqlite3_column_bytes(stmt_, column);
-  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(n)) : std::string();
-}
-
-std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-
-bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-
-std::vector<std::uint8_t> Statement::Blob(int column) const {
-  const void* b = sqlite3_column_blob(stmt_, column);
-  int n = sqlite3_column_bytes(stmt_, column);
-  if (!b || n <= 0) return {};
-  auto* p = static_cast<const std::uint8_t*>(b);
-  return std::vector<std::uint8_t>(p, p + n);
 }
 
 // ---------------------------------------------------------------- store
 
-CourseStore::CourseStore(const std::string& path) {
-  if (sodium_init() < 0) throw StoreError("libsodium could not start");
-  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
-    std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw StoreError("cannot open the database " + path + ": " + why);
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  Exec(kSchema);
+namespace {
+
+// The connections this thread holds, by store: an operation called inside
+// another (or inside a transaction) uses its caller's connection.
+thread_local std::vector<std::pair<const CourseStore*, SqlConnection*>> tHeld;
+
+std::int64_t UnixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
-CourseStore::~CourseStore() { sqlite3_close(db_); }
+}  // namespace
 
-void CourseStore::Exec(const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string why = error ? error : "unknown";
-    sqlite3_free(error);
-    throw StoreError("SQL error: " + why);
+CourseStore::CourseStore(const std::string& location) : location_(location) {
+  if (sodium_init() < 0) throw StoreError("libsodium could not start");
+  if (IsPostgresLocation(location)) {
+    engine_ = Engine::Postgres;
+    maxConnections_ = 8;
+  } else {
+    // SQLite lets one writer in at a time anyway; a single connection also
+    // keeps ":memory:" one database.
+    engine_ = Engine::Sqlite;
+    maxConnections_ = 1;
   }
+  Lease lease(*this);
+  MigrateSchema(*lease);
+}
+
+CourseStore::~CourseStore() = default;
+
+SqlConnection* CourseStore::Take() {
+  std::unique_lock<std::mutex> guard(poolLock_);
+  poolFree_.wait(guard, [&] { return !idle_.empty() || connections_.size() < maxConnections_; });
+  if (!idle_.empty()) {
+    SqlConnection* c = idle_.back();
+    idle_.pop_back();
+    return c;
+  }
+  // a new connection, opened outside the lock with its place reserved
+  connections_.push_back(nullptr);
+  guard.unlock();
+  std::unique_ptr<SqlConnection> opened;
+  try {
+    opened = engine_ == Engine::Postgres ? OpenPostgres(location_) : OpenSqlite(location_);
+  } catch (...) {
+    guard.lock();
+    connections_.erase(std::find(connections_.begin(), connections_.end(), nullptr));
+    poolFree_.notify_one();
+    throw;
+  }
+  guard.lock();
+  SqlConnection* c = opened.get();
+  *std::find(connections_.begin(), connections_.end(), nullptr) = std::move(opened);
+  return c;
+}
+
+void CourseStore::Give(SqlConnection* connection) {
+  std::lock_guard<std::mutex> guard(poolLock_);
+  if (connection->Healthy()) {
+    idle_.push_back(connection);
+  } else {
+    // lost (or left inside a transaction): the next one is opened afresh
+    connections_.erase(std::find_if(connections_.begin(), connections_.end(),
+                                    [&](const auto& c) { return c.get() == connection; }));
+  }
+  poolFree_.notify_one();
+}
+
+CourseStore::Lease::Lease(CourseStore& store) : store_(store) {
+  for (const auto& [s, c] : tHeld) {
+    if (s == &store) {
+      connection_ = c;
+      return;
+    }
+  }
+  connection_ = store.Take();
+  owned_ = true;
+  tHeld.emplace_back(&store, connection_);
+}
+
+CourseStore::Lease::~Lease() {
+  if (!owned_) return;
+  tHeld.erase(std::find(tHeld.begin(), tHeld.end(), std::make_pair(static_cast<const CourseStore*>(&store_), connection_)));
+  store_.Give(connection_);
+}
+
+CourseStore::Transaction::Transaction(CourseStore& store) : lease_(store) {
+  if (lease_.Owned()) {
+    lease_->Begin();
+    open_ = true;
+  }
+}
+
+CourseStore::Transaction::~Transaction() {
+  if (open_) {
+    try {
+      lease_->Execute("ROLLBACK");
+    } catch (const StoreError&) {
+      // nothing was begun that could be kept
+    }
+  }
+}
+
+void CourseStore::Transaction::Commit() {
+  if (open_) lease_->Execute("COMMIT");
+  open_ = false;
+}
+
+int CourseStore::SchemaVersion() {
+  Lease lease(*this);
+  return StoredSchemaVersion(*lease);
 }
 
 void CourseStore::PutLearner(const Learner& l) {
+  Transaction work(*this);
+  Lease lease(*this);
   auto existing = FindLearnerByLogin(l.login);
   std::string id = !l.id.empty() ? l.id : existing ? existing->id : NewIdentifier();
-  Statement s(db_,
+  Statement s(*lease,
               "INSERT INTO learners(id, login, login_key, password_hash, form_password_hash, treatment, names, "
               "surnames, number) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
               "ON CONFLICT(login_key) DO UPDATE SET id = excluded.id, login = excluded.login, "
@@ -259,12 +237,15 @@ void CourseStore::PutLearner(const Learner& l) {
       .Bind(8, l.surnames)
       .Bind(9, l.number);
   s.Run();
+  work.Commit();
 }
 
 void CourseStore::PutLessonState(const std::string& learnerId, const LessonState& state) {
-  Statement st(db_,
-               "INSERT OR REPLACE INTO lesson_states(learner_id, module, lesson, file, state, scene) "
-               "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+  Lease lease(*this);
+  Statement st(*lease,
+               "INSERT INTO lesson_states(learner_id, module, lesson, file, state, scene) "
+               "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(learner_id, module, lesson) DO UPDATE SET "
+               "file = excluded.file, state = excluded.state, scene = excluded.scene");
   st.Bind(1, learnerId)
       .Bind(2, state.module)
       .Bind(3, state.lesson)
@@ -276,15 +257,19 @@ void CourseStore::PutLessonState(const std::string& learnerId, const LessonState
 
 void CourseStore::PutQuestionnaire(const QuestionnaireRow& questionnaire, const std::vector<QuestionRow>& questions,
                                    const std::vector<AnswerRow>& answers) {
+  Transaction work(*this);
+  Lease lease(*this);
+  // imports on several servers at once take turns for the positions
+  lease->LockForTransaction("lectorio questionnaires");
   int position = 0;
   {
-    Statement count(db_, "SELECT COALESCE(MAX(position), 0) FROM questionnaires");
+    Statement count(*lease, "SELECT COALESCE(MAX(position), 0) FROM questionnaires");
     if (count.Step()) position = static_cast<int>(count.Int(0));
   }
   const std::string& id = questionnaire.id;
-  Statement del(db_, "DELETE FROM questionnaires WHERE id = ?1");
+  Statement del(*lease, "DELETE FROM questionnaires WHERE id = ?1");
   del.Bind(1, id).Run();
-  Statement ins(db_, "INSERT INTO questionnaires(id, module, chapter, quota, position) VALUES(?1, ?2, ?3, ?4, ?5)");
+  Statement ins(*lease, "INSERT INTO questionnaires(id, module, chapter, quota, position) VALUES(?1, ?2, ?3, ?4, ?5)");
   ins.Bind(1, id)
       .Bind(2, questionnaire.module)
       .Bind(3, questionnaire.chapter)
@@ -293,7 +278,7 @@ void CourseStore::PutQuestionnaire(const QuestionnaireRow& questionnaire, const 
   ins.Run();
   int qpos = 0;
   for (const QuestionRow& q : questions) {
-    Statement qs(db_,
+    Statement qs(*lease,
                  "INSERT INTO questions(questionnaire_id, position, key, text, explanation, points_correct, "
                  "points_wrong, click, picture, area_left, area_top, area_width, area_height) "
                  "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
@@ -319,29 +304,13 @@ void CourseStore::PutQuestionnaire(const QuestionnaireRow& questionnaire, const 
     for (auto& [key, count] : numbered)
       if (key == a.questionKey) apos = ++count;
     if (apos == 0) numbered.emplace_back(a.questionKey, apos = 1);
-    Statement as(db_,
+    Statement as(*lease,
                  "INSERT INTO answers(questionnaire_id, question_key, position, text, correct) "
                  "VALUES(?1, ?2, ?3, ?4, ?5)");
     as.Bind(1, id).Bind(2, a.questionKey).Bind(3, apos).Bind(4, a.text).Bind(5, a.correct ? 1 : 0);
     as.Run();
   }
-}
-
-CourseStore::Transaction::Transaction(CourseStore& store) : store_(store) { store_.Exec("BEGIN"); }
-
-CourseStore::Transaction::~Transaction() {
-  if (open_) {
-    try {
-      store_.Exec("ROLLBACK");
-    } catch (const StoreError&) {
-      // nothing was begun that could be kept
-    }
-  }
-}
-
-void CourseStore::Transaction::Commit() {
-  store_.Exec("COMMIT");
-  open_ = false;
+  work.Commit();
 }
 
 namespace {
@@ -356,25 +325,29 @@ Learner LearnerFrom(const Statement& s) {
   l.names = s.Text(5);
   l.surnames = s.Text(6);
   l.number = static_cast<std::int32_t>(s.Int(7));
+  l.disabled = s.Int(8) != 0;
   return l;
 }
 
 constexpr const char* kLearnerColumns =
-    "SELECT id, login, password_hash, form_password_hash, treatment, names, surnames, number FROM learners ";
+    "SELECT id, login, password_hash, form_password_hash, treatment, names, surnames, number, disabled FROM "
+    "learners ";
 
 double NowDays() { return lectorio::Now(); }
 
 }  // namespace
 
 std::optional<Learner> CourseStore::FindLearnerByLogin(const std::string& login) {
-  Statement s(db_, (std::string(kLearnerColumns) + "WHERE login_key = ?1").c_str());
+  Lease lease(*this);
+  Statement s(*lease, std::string(kLearnerColumns) + "WHERE login_key = ?1");
   s.Bind(1, LoginKey(login));
   if (!s.Step()) return std::nullopt;
   return LearnerFrom(s);
 }
 
 std::optional<Learner> CourseStore::FindLearnerById(const std::string& id) {
-  Statement s(db_, (std::string(kLearnerColumns) + "WHERE id = ?1").c_str());
+  Lease lease(*this);
+  Statement s(*lease, std::string(kLearnerColumns) + "WHERE id = ?1");
   s.Bind(1, id);
   if (!s.Step()) return std::nullopt;
   return LearnerFrom(s);
@@ -382,32 +355,48 @@ std::optional<Learner> CourseStore::FindLearnerById(const std::string& id) {
 
 std::string CourseStore::CreateSession(const std::string& learnerId, const std::string& courseId,
                                        const std::string& computer) {
+  Lease lease(*this);
   unsigned char raw[32];
   randombytes_buf(raw, sizeof raw);
   std::string token = Hex(raw, sizeof raw);
-  Statement s(db_,
-              "INSERT INTO sessions(token_hash, learner_id, course_id, computer, created) VALUES(?1, ?2, ?3, ?4, ?5)");
-  s.Bind(1, TokenHash(token)).Bind(2, learnerId).Bind(3, courseId).Bind(4, computer).Bind(5, NowDays());
+  const std::int64_t now = UnixNow();
+  // sessions that ended go as new ones come
+  Statement old(*lease, "DELETE FROM sessions WHERE expires <= ?1");
+  old.Bind(1, now).Run();
+  Statement s(*lease,
+              "INSERT INTO sessions(token_hash, learner_id, course_id, computer, created, expires) "
+              "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+  s.Bind(1, TokenHash(token))
+      .Bind(2, learnerId)
+      .Bind(3, courseId)
+      .Bind(4, computer)
+      .Bind(5, NowDays())
+      .Bind(6, now + kSessionSeconds);
   s.Run();
   return token;
 }
 
 std::optional<std::string> CourseStore::SessionLearner(const std::string& token) {
+  Lease lease(*this);
   if (token.empty()) return std::nullopt;
-  Statement s(db_, "SELECT learner_id FROM sessions WHERE token_hash = ?1");
-  s.Bind(1, TokenHash(token));
+  Statement s(*lease,
+              "SELECT s.learner_id FROM sessions s JOIN learners l ON l.id = s.learner_id "
+              "WHERE s.token_hash = ?1 AND s.expires > ?2 AND l.disabled = 0");
+  s.Bind(1, TokenHash(token)).Bind(2, UnixNow());
   if (!s.Step()) return std::nullopt;
   return s.Text(0);
 }
 
 void CourseStore::DeleteSession(const std::string& token) {
-  Statement s(db_, "DELETE FROM sessions WHERE token_hash = ?1");
+  Lease lease(*this);
+  Statement s(*lease, "DELETE FROM sessions WHERE token_hash = ?1");
   s.Bind(1, TokenHash(token));
   s.Run();
 }
 
 std::vector<LessonState> CourseStore::LessonStates(const std::string& learnerId) {
-  Statement s(db_,
+  Lease lease(*this);
+  Statement s(*lease,
               "SELECT module, lesson, file, state, scene FROM lesson_states WHERE learner_id = ?1 "
               "ORDER BY module, lesson");
   s.Bind(1, learnerId);
@@ -419,20 +408,24 @@ std::vector<LessonState> CourseStore::LessonStates(const std::string& learnerId)
 
 std::string CourseStore::StartViewing(const std::string& learnerId, const std::string& module,
                                       const std::string& lesson) {
+  Transaction work(*this);
+  Lease lease(*this);
   std::string id = NewIdentifier();
-  Statement v(db_, "INSERT INTO viewings(id, learner_id, module, lesson, started) VALUES(?1, ?2, ?3, ?4, ?5)");
+  Statement v(*lease, "INSERT INTO viewings(id, learner_id, module, lesson, started) VALUES(?1, ?2, ?3, ?4, ?5)");
   v.Bind(1, id).Bind(2, learnerId).Bind(3, module).Bind(4, lesson).Bind(5, NowDays());
   v.Run();
-  Statement st(db_,
+  Statement st(*lease,
                "INSERT INTO lesson_states(learner_id, module, lesson, state, scene) VALUES(?1, ?2, ?3, 'E', 0) "
-               "ON CONFLICT(learner_id, module, lesson) DO UPDATE SET state = 'E' WHERE state <> 'F'");
+               "ON CONFLICT(learner_id, module, lesson) DO UPDATE SET state = 'E' WHERE lesson_states.state <> 'F'");
   st.Bind(1, learnerId).Bind(2, module).Bind(3, lesson);
   st.Run();
+  work.Commit();
   return id;
 }
 
 std::optional<std::string> CourseStore::ViewingLearner(const std::string& viewingId) {
-  Statement s(db_, "SELECT learner_id FROM viewings WHERE id = ?1");
+  Lease lease(*this);
+  Statement s(*lease, "SELECT learner_id FROM viewings WHERE id = ?1");
   s.Bind(1, viewingId);
   if (!s.Step()) return std::nullopt;
   return s.Text(0);
@@ -440,35 +433,41 @@ std::optional<std::string> CourseStore::ViewingLearner(const std::string& viewin
 
 void CourseStore::EndViewing(const std::string& viewingId, bool completed, std::int32_t firstScene,
                              std::int32_t lastScene) {
-  Statement v(db_,
+  Transaction work(*this);
+  Lease lease(*this);
+  Statement v(*lease,
               "UPDATE viewings SET ended = ?2, completed = ?3, first_scene = ?4, last_scene = ?5 WHERE id = ?1");
   v.Bind(1, viewingId).Bind(2, NowDays()).Bind(3, completed ? 1 : 0).Bind(4, firstScene).Bind(5, lastScene);
   v.Run();
   // A completed lesson starts again at scene 0; otherwise it resumes where the
   // learner left it.
-  Statement st(db_,
+  Statement st(*lease,
                "UPDATE lesson_states SET state = ?2, scene = ?3 WHERE (learner_id, module, lesson) = "
                "(SELECT learner_id, module, lesson FROM viewings WHERE id = ?1)");
   st.Bind(1, viewingId).Bind(2, std::string(completed ? "F" : "E")).Bind(3, completed ? 0 : lastScene);
   st.Run();
+  work.Commit();
 }
 
 std::vector<QuestionnaireRow> CourseStore::Questionnaires() {
-  Statement s(db_, "SELECT id, module, chapter, quota FROM questionnaires ORDER BY position");
+  Lease lease(*this);
+  Statement s(*lease, "SELECT id, module, chapter, quota FROM questionnaires ORDER BY position");
   std::vector<QuestionnaireRow> out;
   while (s.Step()) out.push_back(QuestionnaireRow{s.Text(0), s.Text(1), s.Text(2), static_cast<std::int32_t>(s.Int(3))});
   return out;
 }
 
 std::optional<QuestionnaireRow> CourseStore::FindQuestionnaire(const std::string& id) {
-  Statement s(db_, "SELECT id, module, chapter, quota FROM questionnaires WHERE id = ?1");
+  Lease lease(*this);
+  Statement s(*lease, "SELECT id, module, chapter, quota FROM questionnaires WHERE id = ?1");
   s.Bind(1, id);
   if (!s.Step()) return std::nullopt;
   return QuestionnaireRow{s.Text(0), s.Text(1), s.Text(2), static_cast<std::int32_t>(s.Int(3))};
 }
 
 std::vector<QuestionRow> CourseStore::Questions(const std::string& questionnaireId) {
-  Statement s(db_,
+  Lease lease(*this);
+  Statement s(*lease,
               "SELECT key, text, explanation, points_correct, points_wrong, click, picture, area_left, area_top, "
               "area_width, area_height FROM questions WHERE questionnaire_id = ?1 ORDER BY position");
   s.Bind(1, questionnaireId);
@@ -492,7 +491,8 @@ std::vector<QuestionRow> CourseStore::Questions(const std::string& questionnaire
 }
 
 std::vector<AnswerRow> CourseStore::Answers(const std::string& questionnaireId) {
-  Statement s(db_,
+  Lease lease(*this);
+  Statement s(*lease,
               "SELECT question_key, text, correct FROM answers WHERE questionnaire_id = ?1 "
               "ORDER BY question_key, position");
   s.Bind(1, questionnaireId);
@@ -502,15 +502,17 @@ std::vector<AnswerRow> CourseStore::Answers(const std::string& questionnaireId) 
 }
 
 std::string CourseStore::CreateAttempt(const std::string& questionnaireId, const std::optional<std::string>& learnerId) {
+  Lease lease(*this);
   std::string id = NewIdentifier();
-  Statement s(db_, "INSERT INTO attempts(id, questionnaire_id, learner_id, drawn) VALUES(?1, ?2, ?3, ?4)");
+  Statement s(*lease, "INSERT INTO attempts(id, questionnaire_id, learner_id, drawn) VALUES(?1, ?2, ?3, ?4)");
   s.Bind(1, id).Bind(2, questionnaireId).BindOptional(3, learnerId).Bind(4, NowDays());
   s.Run();
   return id;
 }
 
 std::optional<std::optional<std::string>> CourseStore::AttemptLearner(const std::string& attemptId) {
-  Statement s(db_, "SELECT learner_id FROM attempts WHERE id = ?1");
+  Lease lease(*this);
+  Statement s(*lease, "SELECT learner_id FROM attempts WHERE id = ?1");
   s.Bind(1, attemptId);
   if (!s.Step()) return std::nullopt;
   if (s.IsNull(0)) return std::optional<std::string>{};
@@ -518,7 +520,10 @@ std::optional<std::optional<std::string>> CourseStore::AttemptLearner(const std:
 }
 
 void CourseStore::StoreResult(const std::string& attemptId, std::int32_t correct, std::int32_t points) {
-  Statement s(db_, "INSERT OR REPLACE INTO results(attempt_id, correct, points, stored) VALUES(?1, ?2, ?3, ?4)");
+  Lease lease(*this);
+  Statement s(*lease, "INSERT INTO results(attempt_id, correct, points, stored) VALUES(?1, ?2, ?3, ?4) "
+                 "ON CONFLICT(attempt_id) DO UPDATE SET correct = excluded.correct, points = excluded.points, "
+                 "stored = excluded.stored");
   s.Bind(1, attemptId).Bind(2, correct).Bind(3, points).Bind(4, NowDays());
   s.Run();
 }

@@ -2,56 +2,33 @@
 // The stand-in server's storage: learners (passwords only as salted hashes),
 // sessions (only a hash of each token), lesson states, viewings, chapter
 // questionnaires with their questions, answers and pictures, questionnaire
-// draws and their results. SQLite, every statement with bound parameters.
+// draws and their results. SQLite (the embedded default) or PostgreSQL (for
+// several servers on one database), every statement with bound parameters.
+// Everything lives in the database, sessions and their expiry included, so
+// that any of the servers sharing it may answer any request.
+//
+// Every operation is committed before it returns: what the service answered
+// as done survives a killed server. The store is safe to use from many
+// threads at once: each operation takes a connection of its own.
 //
 // Texts are kept as UTF-8; the server converts to and from Windows-1252 where
 // they meet a message.
-#include <sqlite3.h>
-
+#include <condition_variable>
 #include <cstdint>
-#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/course-server/SqlConnection.h"
+
 namespace lectorio::courseserver {
-
-class StoreError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// One prepared statement; parameters are bound by position from 1.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql);
-  ~Statement();
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& Bind(int index, const std::string& text);
-  Statement& Bind(int index, std::int64_t value);
-  Statement& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
-  Statement& Bind(int index, double value);
-  Statement& BindBlob(int index, const std::vector<std::uint8_t>& bytes);
-  Statement& BindNull(int index);
-  Statement& BindOptional(int index, const std::optional<std::string>& text);
-
-  bool Step();  // true while there is a row
-  void Run();   // steps to the end
-  std::string Text(int column) const;
-  std::int64_t Int(int column) const;
-  bool IsNull(int column) const;
-  std::vector<std::uint8_t> Blob(int column) const;
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
 
 struct Learner {
   std::string id, login, passwordHash, formPasswordHash, treatment, names, surnames;
   std::int32_t number = 0;
+  bool disabled = false;  // kept, but signs in no more
 };
 
 struct LessonState {
@@ -79,14 +56,41 @@ struct AnswerRow {
 
 class CourseStore {
  public:
-  // ":memory:" keeps everything in memory for the life of the process.
-  explicit CourseStore(const std::string& path);
+  // How long a session lasts after its login.
+  static constexpr std::int64_t kSessionSeconds = 24 * 60 * 60;
+
+  // A PostgreSQL connection URI, ":memory:" (everything in memory for the
+  // life of the process) or the path of an SQLite file. The schema is
+  // brought to the newest version on opening (Schema.h).
+  explicit CourseStore(const std::string& location);
   ~CourseStore();
   CourseStore(const CourseStore&) = delete;
   CourseStore& operator=(const CourseStore&) = delete;
 
+  Engine Kind() const { return engine_; }
+  int SchemaVersion();
+
+  // A connection of the store held by this thread for one operation; the
+  // operations it calls meanwhile use the same connection.
+  class Lease {
+   public:
+    explicit Lease(CourseStore& store);
+    ~Lease();
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    SqlConnection& operator*() const { return *connection_; }
+    SqlConnection* operator->() const { return connection_; }
+    // False when an outer lease of this thread already holds the connection.
+    bool Owned() const { return owned_; }
+
+   private:
+    CourseStore& store_;
+    SqlConnection* connection_ = nullptr;
+    bool owned_ = false;
+  };
+
   // Writes done together: all of them or, when the transaction ends without
-  // Commit, none.
+  // Commit, none. Operations called inside it become part of it.
   class Transaction {
    public:
     explicit Transaction(CourseStore& store);
@@ -94,10 +98,11 @@ class CourseStore {
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void Commit();
+    SqlConnection& Connection() const { return *lease_; }
 
    private:
-    CourseStore& store_;
-    bool open_ = true;
+    Lease lease_;
+    bool open_ = false;
   };
 
   // A learner, new or replacing the one with the same login (found without
@@ -114,6 +119,7 @@ class CourseStore {
 
   // A new session for the learner; returns the token for the cookie.
   std::string CreateSession(const std::string& learnerId, const std::string& courseId, const std::string& computer);
+  // The session's learner while the session lasts.
   std::optional<std::string> SessionLearner(const std::string& token);
   void DeleteSession(const std::string& token);
 
@@ -135,14 +141,24 @@ class CourseStore {
   void StoreResult(const std::string& attemptId, std::int32_t correct, std::int32_t points);
 
  private:
-  void Exec(const char* sql);
+  SqlConnection* Take();
+  void Give(SqlConnection* connection);
 
-  sqlite3* db_ = nullptr;
+  std::string location_;
+  Engine engine_ = Engine::Sqlite;
+  std::size_t maxConnections_ = 1;
+  std::mutex poolLock_;
+  std::condition_variable poolFree_;
+  std::vector<std::unique_ptr<SqlConnection>> connections_;
+  std::vector<SqlConnection*> idle_;
 };
 
 // 8-4-4-4-12 hexadecimal digits from the system's random source.
 std::string NewIdentifier();
-// A salted password hash (libsodium's crypto_pwhash_str) and its check.
+// A salted password hash (libsodium's crypto_pwhash_str, Argon2id) and its
+// check. Each takes 64 MiB and most of a core for a moment, so no more of
+// them run at once than the machine has cores: the others wait their turn,
+// and nothing else waits behind them.
 std::string HashPassword(const std::string& password);
 bool VerifyPassword(const std::string& hash, const std::string& password);
 

@@ -17,6 +17,7 @@
 
 #include "app/course-server/CourseService.h"
 #include "app/course-server/CourseStore.h"
+#include "app/course-server/DatabaseLocation.h"
 #include "app/course-server/SeedImport.h"
 #include "base/Limits.h"
 
@@ -26,12 +27,14 @@ using namespace lectorio;
 using namespace lectorio::courseserver;
 
 const char* kUsage =
-    "uso: lectorio-course-server [--host DIRECCION] [--port PUERTO] [--seed ARCHIVO.json] [--db ARCHIVO]\n"
+    "uso: lectorio-course-server [--host DIRECCION] [--port PUERTO] [--seed ARCHIVO.json] [--db BASE]\n"
     "\n"
     "  --host DIRECCION  dirección en la que escucha (127.0.0.1 si no se indica)\n"
     "  --port PUERTO     puerto (8080 si no se indica; 0 elige uno libre)\n"
     "  --seed ARCHIVO    carga alumnos, estados y cuestionarios de un JSON\n"
-    "  --db ARCHIVO      base de datos SQLite (en memoria si no se indica)\n";
+    "  --db BASE         un archivo SQLite, :memory: (en memoria) o un URI de PostgreSQL\n"
+    "                    (postgresql://...); sin él, cursos.db en la carpeta de estado\n"
+    "                    ($STATE_DIRECTORY, $XDG_STATE_HOME/lectorio o ~/.local/state/lectorio)\n";
 
 // The largest request body accepted (base/Limits.h).
 constexpr std::size_t kMaxRequestBody = kMaxRequestBodySize;
@@ -90,7 +93,7 @@ std::string LastSegment(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string host = "127.0.0.1", seedPath, dbPath = ":memory:";
+  std::string host = "127.0.0.1", seedPath, dbPath;
   int port = 8080;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -135,6 +138,9 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<CourseStore> store;
   try {
+    if (dbPath.empty()) dbPath = DefaultDatabaseLocation();
+    // where the data lives, for the administrator (never a password)
+    std::cerr << "lectorio-course-server: datos en " << DescribeLocation(dbPath) << std::endl;
     store = std::make_unique<CourseStore>(dbPath);
     if (!seedPath.empty()) {
       std::ifstream in(seedPath, std::ios::binary);
