@@ -1,9 +1,9 @@
 // lectorio-course-server as a child process on a free loopback port, driven
 // through the client: every command, the form login, sessions by cookie, what
 // is stored, malformed bodies, the same through tinyproxy, and lectorio-tool's
-// call command.
+// call command. Each runs on both engines: an SQLite file and a PostgreSQL
+// database.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -20,6 +20,7 @@
 #include "base/Text1252.h"
 #include "server/HttpClient.h"
 #include "server/ServerCommands.h"
+#include "server/ServerDatabase.h"
 #include "server/ServerHarness.h"
 
 namespace lectorio {
@@ -58,41 +59,27 @@ const char* kSeed = R"({
   ]
 })";
 
-// A server with the seed above, its database in the scratch folder.
-class CourseServer : public ::testing::Test {
+// A server with the seed above, its database in the scratch folder or in
+// the test cluster.
+class CourseServer : public ::testing::TestWithParam<test::DbEngine> {
  protected:
   void SetUp() override {
     test::WriteFileText(dir / "seed.json", kSeed);
     test::WriteFileBytes(dir / "pregunta.jpg", kPicture);
-    server = std::make_unique<test::CourseServerProcess>(dir / "seed.json", dir / "course.db", dir / "server.err");
+    database = std::make_unique<test::ServerDatabase>(GetParam(), dir.Path());
+    server = std::make_unique<test::CourseServerProcess>(dir / "seed.json", database->Location(), dir / "server.err");
     client.UseProxy = false;
   }
 
   // Runs a query on the server's database and returns the first row's
   // columns as text.
   std::vector<std::string> QueryRow(const std::string& sql, const std::string& parameter = {}) {
-    sqlite3* db = nullptr;
-    std::vector<std::string> row;
-    if (sqlite3_open_v2((dir / "course.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << "cannot open the server's database";
-      sqlite3_close(db);
-      return row;
+    try {
+      return database->QueryRow(sql, parameter.empty() ? std::vector<std::string>{} : std::vector<std::string>{parameter});
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      return {};
     }
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-      if (!parameter.empty()) sqlite3_bind_text(st, 1, parameter.c_str(), -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(st); ++i) {
-          const unsigned char* t = sqlite3_column_text(st, i);
-          row.push_back(t ? reinterpret_cast<const char*>(t) : "(null)");
-        }
-      }
-    } else {
-      ADD_FAILURE() << sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return row;
   }
 
   LoginResult LoginAs(THttpClient& c, const std::string& user, const std::string& password) {
@@ -100,11 +87,15 @@ class CourseServer : public ::testing::Test {
   }
 
   test::ScratchDir dir;
+  std::unique_ptr<test::ServerDatabase> database;
   std::unique_ptr<test::CourseServerProcess> server;
   THttpClient client;
 };
 
-TEST_F(CourseServer, LoginIsRefusedForUnknownLearnersAndWrongPasswords) {
+INSTANTIATE_TEST_SUITE_P(Engines, CourseServer, ::testing::Values(test::DbEngine::Sqlite, test::DbEngine::Postgres),
+                         [](const auto& info) { return test::EngineName(info.param); });
+
+TEST_P(CourseServer, LoginIsRefusedForUnknownLearnersAndWrongPasswords) {
   struct Case {
     const char* user;
     const char* password;
@@ -120,7 +111,7 @@ TEST_F(CourseServer, LoginIsRefusedForUnknownLearnersAndWrongPasswords) {
   EXPECT_TRUE(LoginAs(client, "MARIA", "Secreto1").Accepted());
 }
 
-TEST_F(CourseServer, PasswordsAreStoredOnlyAsSaltedHashes) {
+TEST_P(CourseServer, PasswordsAreStoredOnlyAsSaltedHashes) {
   std::vector<std::string> row = QueryRow("SELECT password_hash, form_password_hash FROM learners WHERE login = ?1", "maria");
   ASSERT_EQ(row.size(), 2u);
   for (const auto& hash : row) {
@@ -138,7 +129,7 @@ TEST_F(CourseServer, PasswordsAreStoredOnlyAsSaltedHashes) {
 // Everything the server keeps or prints after a login by message and one by
 // form: no password and no session token in the clear, in the database
 // (with its journal) or in what the server wrote.
-TEST_F(CourseServer, NoPasswordNorSessionTokenIsKeptOrPrintedInTheClear) {
+TEST_P(CourseServer, NoPasswordNorSessionTokenIsKeptOrPrintedInTheClear) {
   ASSERT_TRUE(LoginAs(client, "maria", "Secreto1").carried);
   httplib::Client form("127.0.0.1", server->Port());
   const httplib::Result answer =
@@ -151,23 +142,25 @@ TEST_F(CourseServer, NoPasswordNorSessionTokenIsKeptOrPrintedInTheClear) {
   ASSERT_GE(token.size(), 16u) << cookie;
   EXPECT_EQ(QueryRow("SELECT COUNT(*) FROM sessions"), std::vector<std::string>{"2"}) << "both sessions are kept";
   ASSERT_TRUE(server->Process().Stop());
-  int files = 0;
-  for (const auto& entry : fs::directory_iterator(dir.Path())) {
-    const std::string name = entry.path().filename().string();
-    if (name == "seed.json") continue;  // the administrator's own file
-    const Bytes bytes = test::ReadFileBytes(entry.path());
+  std::vector<fs::path> files = database->StorageFiles();
+  EXPECT_FALSE(files.empty());
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    if (entry.path().filename() != "seed.json") files.push_back(entry.path());  // not the administrator's own file
+  std::vector<std::string> secrets = {"Secreto1", "secreto1", token};
+  // the database's own password is not printed either
+  if (GetParam() == test::DbEngine::Postgres) secrets.push_back(test::PostgresCluster::Shared().Password());
+  for (const auto& file : files) {
+    const Bytes bytes = test::ReadFileBytes(file);
     const std::string text(bytes.begin(), bytes.end());
-    for (const std::string& secret : {std::string("Secreto1"), std::string("secreto1"), token})
-      EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << name;
-    ++files;
+    for (const std::string& secret : secrets)
+      EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << file;
   }
-  EXPECT_GE(files, 2) << "the database and the server's output were read";
 }
 
 // The whole road of a tracked course through the shared client: the
 // questionnaires, the login, a lesson viewing, a questionnaire with its
 // result, the logout, and the next login seeing what was stored.
-TEST_F(CourseServer, EveryCommandThroughTheSharedClient) {
+TEST_P(CourseServer, EveryCommandThroughTheSharedClient) {
   setenv("LECTORIO_PROXY_SETTINGS", (dir / "no-proxy.ini").c_str(), 1);
   unsetenv("http_proxy");
   unsetenv("HTTP_PROXY");
@@ -229,7 +222,8 @@ TEST_F(CourseServer, EveryCommandThroughTheSharedClient) {
   ServerReply end = EndLesson(shared, base, start.viewingId, true, 2, 6);
   ASSERT_TRUE(end.carried) << end.errorMessage;
   std::vector<std::string> viewing = QueryRow(
-      "SELECT learner_id, module, lesson, completed, first_scene, last_scene, ended IS NOT NULL FROM viewings "
+      "SELECT learner_id, module, lesson, completed, first_scene, last_scene, "
+      "CASE WHEN ended IS NULL THEN 0 ELSE 1 END FROM viewings "
       "WHERE id = ?1",
       start.viewingId);
   EXPECT_EQ(viewing, (std::vector<std::string>{"11111111-2222-4333-8444-555555555555", "M1", "L3", "1", "2", "6", "1"}));
@@ -308,7 +302,7 @@ TEST_F(CourseServer, EveryCommandThroughTheSharedClient) {
   EXPECT_EQ(next.lessonStates->AsInteger(2), 7);
 }
 
-TEST_F(CourseServer, SessionsBelongToTheirOwnClient) {
+TEST_P(CourseServer, SessionsBelongToTheirOwnClient) {
   ASSERT_TRUE(LoginAs(client, "maria", "Secreto1").Accepted());
   THttpClient other;
   other.UseProxy = false;
@@ -318,7 +312,7 @@ TEST_F(CourseServer, SessionsBelongToTheirOwnClient) {
   EXPECT_TRUE(StartLesson(client, server->BaseUrl(), "11111111-2222-4333-8444-555555555555", "L1", "M1").carried);
 }
 
-TEST_F(CourseServer, FormLoginAnswersTheNameOrZero) {
+TEST_P(CourseServer, FormLoginAnswersTheNameOrZero) {
   std::string url = server->BaseUrl() + "Login";
   // The form lowers what was typed; the server keeps a hash of the lowered password.
   FormLoginResult ok = FormLogin(client, url, "MARIA", "SECRETO1", "CURSO-1");
@@ -331,7 +325,7 @@ TEST_F(CourseServer, FormLoginAnswersTheNameOrZero) {
   EXPECT_TRUE(FormLogin(client, url, "nadie", "x", "CURSO-1").Refused());
 }
 
-TEST_F(CourseServer, MalformedBodiesAreAnsweredAndTheServerGoesOn) {
+TEST_P(CourseServer, MalformedBodiesAreAnsweredAndTheServerGoesOn) {
   httplib::Client raw("127.0.0.1", server->Port());
   const std::vector<std::string> bodies = {
       "", "x", std::string("\x01\x00\x01\x00garbage", 11), std::string("\x01\x00\x00\x00\xff\xff\xff\x7f", 8),
@@ -358,16 +352,10 @@ TEST_F(CourseServer, MalformedBodiesAreAnsweredAndTheServerGoesOn) {
 // A request the server cannot carry out (its database lost a table under
 // it) is answered with a failure, and the administrator finds why on the
 // server's standard error.
-TEST_F(CourseServer, AFailureInsideTheServerIsAnsweredAndLoggedWithItsCause) {
+TEST_P(CourseServer, AFailureInsideTheServerIsAnsweredAndLoggedWithItsCause) {
   LoginResult login = LoginAs(client, "maria", "Secreto1");
   ASSERT_TRUE(login.Accepted()) << login.errorMessage;
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir / "course.db").c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE viewings", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-  }
+  ASSERT_NO_THROW(database->Execute("DROP TABLE viewings"));
   LessonStartResult start = StartLesson(client, server->BaseUrl(), login.learnerId, "L1", "M1");
   EXPECT_FALSE(start.carried);
   const Bytes err = test::ReadFileBytes(dir / "server.err");
@@ -377,7 +365,7 @@ TEST_F(CourseServer, AFailureInsideTheServerIsAnsweredAndLoggedWithItsCause) {
   EXPECT_TRUE(LoginAs(client, "maria", "Secreto1").Accepted()) << "still serving";
 }
 
-TEST_F(CourseServer, ThroughTinyproxyWithoutAuthentication) {
+TEST_P(CourseServer, ThroughTinyproxyWithoutAuthentication) {
   test::TinyProxy proxy(dir.Path(), std::nullopt);
   client.UseProxy = true;
   client.ProxyHost = "127.0.0.1";
@@ -392,7 +380,7 @@ TEST_F(CourseServer, ThroughTinyproxyWithoutAuthentication) {
   EXPECT_NE(log.find("POST " + server->BaseUrl() + "VELDARO_LECCION_INI"), std::string::npos) << log;
 }
 
-TEST_F(CourseServer, ThroughTinyproxyWithBasicAuthentication) {
+TEST_P(CourseServer, ThroughTinyproxyWithBasicAuthentication) {
   test::TinyProxy proxy(dir.Path(), std::make_pair(std::string("lector"), std::string("clave-proxy")));
   client.UseProxy = true;
   client.ProxyHost = "127.0.0.1";
@@ -421,7 +409,7 @@ TEST_F(CourseServer, ThroughTinyproxyWithBasicAuthentication) {
   EXPECT_TRUE(FormLogin(client, server->BaseUrl() + "Login", "maria", "secreto1", "C").body == W("Sra. María López"));
 }
 
-TEST_F(CourseServer, ProxySettingsFileLeadsTheClientThroughTheProxy) {
+TEST_P(CourseServer, ProxySettingsFileLeadsTheClientThroughTheProxy) {
   test::TinyProxy proxy(dir.Path(), std::nullopt);
   test::WriteFileText(dir / "proxy.ini", "ProxyServer=127.0.0.1:" + std::to_string(proxy.Port()) + "\n");
   setenv("LECTORIO_PROXY_SETTINGS", (dir / "proxy.ini").c_str(), 1);
@@ -433,7 +421,7 @@ TEST_F(CourseServer, ProxySettingsFileLeadsTheClientThroughTheProxy) {
 }
 
 // lectorio-tool call, run as a program.
-TEST_F(CourseServer, ToolCallPrintsTheResponse) {
+TEST_P(CourseServer, ToolCallPrintsTheResponse) {
   std::string tool = test::ShellQuote(LECTORIO_TOOL_PATH);
   std::string env = "LECTORIO_PROXY_SETTINGS=" + test::ShellQuote((dir / "none.ini").string()) + " http_proxy= ";
   test::CommandResult ok = test::RunCommand(env + tool + " call " + server->BaseUrl() +
@@ -538,7 +526,7 @@ std::string PostHead(const std::string& contentLength) {
 const Bytes kMillionEmptyRecords = {0x01, 0x00, 0x01, 0x00, 0xfb, 0xff, 0xff, 0xff, 0x7f, 0x06, 0x28,
                                     0x60, 0x04, 0x61, 0x46, 0x18, 0x8f, 0x41, 0x80, 0x01, 0x00};
 
-TEST_F(CourseServer, AMessageAnnouncingAMillionEmptyRecordsKeepsNobodyWaiting) {
+TEST_P(CourseServer, AMessageAnnouncingAMillionEmptyRecordsKeepsNobodyWaiting) {
   // The message is refused as it is read, and others are served alongside.
   std::thread sender([port = server->Port()] {
     httplib::Client raw("127.0.0.1", port);
@@ -567,7 +555,7 @@ TEST_F(CourseServer, AMessageAnnouncingAMillionEmptyRecordsKeepsNobodyWaiting) {
   EXPECT_TRUE(server->Process().Stop()) << "SIGTERM ends the server";
 }
 
-TEST_F(CourseServer, DeclaredLengthsOverTheLimitAreRefusedAtOnce) {
+TEST_P(CourseServer, DeclaredLengthsOverTheLimitAreRefusedAtOnce) {
   struct Case {
     const char* length;
     const char* status;
@@ -582,7 +570,7 @@ TEST_F(CourseServer, DeclaredLengthsOverTheLimitAreRefusedAtOnce) {
   }
 }
 
-TEST_F(CourseServer, ADozenLyingConnectionsKeepNobodyOut) {
+TEST_P(CourseServer, ADozenLyingConnectionsKeepNobodyOut) {
   std::vector<std::unique_ptr<OpenRequest>> lying;
   for (int i = 0; i < 12; ++i) {
     // half announce a body they never send, half a body too large
