@@ -29,6 +29,9 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev zip unzip
   # tests of the server link: a real HTTP proxy
   tinyproxy
+  # the course server's shared database: libpq to build, and the server
+  # whose initdb and pg_ctl the tests use for a cluster of their own
+  libpq-dev postgresql
   # fonts the courses name (Tahoma from Wine, Arial as Liberation Sans, SansSerif as DejaVu)
   fonts-wine fonts-liberation fonts-dejavu-core
   # file-type icons of the catalogue
