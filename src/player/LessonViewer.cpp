@@ -17,6 +17,7 @@
 #include "platform/Cursors.h"
 #include "platform/ErrorLog.h"
 #include "platform/Keys.h"
+#include "platform/PictureImages.h"
 #include "platform/Pointer.h"
 #include "platform/StoredText.h"
 #include "platform/VirtualDisplay.h"
@@ -386,7 +387,7 @@ void TfrmLessonViewer::GlossaryLinkClicked(const QString& href) {
     glossaryPresenter_(platform::FromStored(entry->Term), platform::FromStored(entry->Definition));
     return;
   }
-  TfrmGlosarioShow term(fLesson, platform::FromStored(entry->Term), entry->Definition, ToQColor(fLesson.GlossaryFont.BackColor), this);
+  TfrmGlosarioShow term(fLesson, platform::FromStored(entry->Term), entry->Definition, platform::ToQColor(fLesson.GlossaryFont.BackColor), this);
   term.exec();
 }
 
@@ -604,7 +605,7 @@ void TfrmLessonViewer::ShowMessagePanel(const QString& text) {
 }
 
 void TfrmLessonViewer::ShowHighlight(const lectorio::TRect& r, TColor colour, const std::string& caption) {
-  highlight_.Show(r, ToQColor(colour), platform::FromStored(caption), StageSize(), pnlCurso->size(), NavigatorHeight());
+  highlight_.Show(r, platform::ToQColor(colour), platform::FromStored(caption), StageSize(), pnlCurso->size(), NavigatorHeight());
 }
 
 void TfrmLessonViewer::HideHighlight() { highlight_.Hide(); }

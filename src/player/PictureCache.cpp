@@ -1,5 +1,6 @@
 #include "player/PictureCache.h"
 
+#include "platform/PictureImages.h"
 #include "screens/InteractiveForm.h"
 
 namespace lectorio::player {
@@ -10,7 +11,7 @@ QPixmap PictureCache::PixmapOf(const Picture& picture) {
     return it->second->pixmap;
   }
   ++decodes_;
-  QPixmap pixmap = screens::PixmapOfPicture(picture);
+  QPixmap pixmap = platform::PixmapOfPicture(picture);
   if (pixmap.isNull()) return pixmap;
   const std::int64_t bytes = std::int64_t(pixmap.width()) * pixmap.height() * ((pixmap.depth() + 7) / 8);
   if (bytes > budget_) return pixmap;  // shown, never kept

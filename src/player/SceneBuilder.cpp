@@ -7,6 +7,7 @@
 #include "base/Text1252.h"
 #include "platform/AnimationPlayer.h"
 #include "platform/MediaPlayer.h"
+#include "platform/PictureImages.h"
 #include "platform/StoredText.h"
 #include "player/Clickable.h"
 #include "player/SceneStage.h"
@@ -200,7 +201,7 @@ QWidget* SceneBuilder::MakeTextPanel(SceneStage& stage, const TRecursoEscena& p,
                                      const QString& markup) {
   auto* panel = new screens::TEZTexturePanel(&stage);
   panel->hide();
-  panel->AlphaBlendColor = ToQColor(text.BackColor);
+  panel->AlphaBlendColor = platform::ToQColor(text.BackColor);
   panel->AlphaBlend = screens::AlphaOfOpacity(text.Opacity);
   auto* label = new TQzHtmlLabel2(panel);
   label->setObjectName(QStringLiteral("etiquetaTexto"));
@@ -246,7 +247,7 @@ QWidget* SceneBuilder::Sound(const TRecursoEscena& p, TRecurso& r) {
 
 QWidget* SceneBuilder::Hint(const TRecursoEscena& p, TRecurso& r) {
   auto& hint = static_cast<TRecursoCuadroHint&>(r);
-  auto* control = new HintBox(ToQColor(hint.LineColor), &stage_);
+  auto* control = new HintBox(platform::ToQColor(hint.LineColor), &stage_);
   control->setToolTip(FromStored(hint.HintText));
   control->setGeometry(BoundsOf(p));
   control->show();

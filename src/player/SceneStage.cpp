@@ -1,5 +1,7 @@
 #include "player/SceneStage.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include "base/Errors.h"
 #include "base/FileNames.h"
 #include "platform/ErrorLog.h"
+#include "platform/PictureImages.h"
 #include "platform/StoredText.h"
 #include "platform/TempFiles.h"
 #include "player/GlossaryWindows.h"
@@ -85,7 +88,7 @@ void SceneStage::BeginBuild(const TEscena& scene, int sceneIndex) {
   scene_ = &scene;
   sceneIndex_ = sceneIndex;
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, ToQColor(scene.BackgroundColor));
+  pal.setColor(QPalette::Window, platform::ToQColor(scene.BackgroundColor));
   setPalette(pal);
   placed_.assign(static_cast<std::size_t>(scene.PlacementCount()), Placed{});
 }
@@ -173,6 +176,8 @@ void SceneStage::DropLeftTexts() {
 }
 
 void SceneStage::PrepareAhead(const TEscena& next, int nextIndex) {
+  const qreal ratio = devicePixelRatioF();
+  std::int64_t textBytes = 0;
   for (int i = 0; i < next.PlacementCount(); ++i) {
     const TRecursoEscena& p = *next.PlacementAt(i);
     if (const std::string* media = MediaFileName(p)) {
@@ -203,6 +208,11 @@ void SceneStage::PrepareAhead(const TEscena& next, int nextIndex) {
       continue;
     }
     if (!IsText(kind)) continue;
+    const QRect bounds = SceneBuilder::BoundsOf(p);
+    const std::int64_t pageBytes = 2 * 4 * static_cast<std::int64_t>(std::ceil(bounds.width() * ratio)) *
+                                   static_cast<std::int64_t>(std::ceil(bounds.height() * ratio));
+    if (textBytes + pageBytes > kTextsAheadBytes) continue;
+    textBytes += pageBytes;
     const auto& text = *static_cast<const TRecursoVisualTexto*>(p.Resource);
     const QString markup = player::ExpandPlaceholders(platform::FromStored(text.Text), lesson_, nextIndex);
     auto* panel = SceneBuilder::MakeTextPanel(*this, p, text, markup);

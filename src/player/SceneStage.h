@@ -54,6 +54,10 @@ class SceneStage : public QWidget {
   // Media files larger than this are written by the build, letting events
   // run, rather than ahead.
   static constexpr std::size_t kMediaAheadBytes = std::size_t(4) << 20;
+  // The texts laid out ahead hold their pages (each with a masked copy) at
+  // the screen's pixel ratio, its square times the memory of a page at
+  // ratio 1: beyond this many bytes of pages the build lays the rest out.
+  static constexpr std::int64_t kTextsAheadBytes = std::int64_t(48) << 20;
 
   // The build of a scene: its background colour and one slot per
   // placement, then the placements one by one (the window puts the task's

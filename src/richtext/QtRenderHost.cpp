@@ -27,6 +27,7 @@ namespace lectorio {
 namespace {
 
 using platform::FromStored;
+using platform::ToQColor;
 
 std::function<void(const std::string&)>& LinkOpener() {
   static std::function<void(const std::string&)> opener;

@@ -23,8 +23,6 @@ namespace lectorio {
 
 class QtRenderHost;
 
-using platform::ToQColor;
-
 // Drawing on some QPainter; subclasses say where the painter comes from.
 class QtCanvasBase : public TPage {
  public:

@@ -8,6 +8,7 @@
 #include "base/Errors.h"
 #include "platform/ErrorLog.h"
 #include "platform/Keys.h"
+#include "platform/PictureImages.h"
 
 namespace lectorio {
 
@@ -170,7 +171,7 @@ void TQzHtmlLabel2::LayOutAhead() {
 void TQzHtmlLabel2::paintEvent(QPaintEvent*) {
   SynchroniseSize();
   QPainter painter(this);
-  if (!transparent_) painter.fillRect(rect(), ToQColor(color_));
+  if (!transparent_) painter.fillRect(rect(), platform::ToQColor(color_));
   if (html_.empty()) return;
   // (a label drawn into a picture of its own takes that picture's ratio)
   const QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;

@@ -5,6 +5,7 @@
 #include "base/Text1252.h"
 #include "platform/ErrorLog.h"
 #include "platform/MessageBoxes.h"
+#include "platform/PictureImages.h"
 #include "screens/InteractiveForm.h"
 #include "screens/ScreenErrors.h"
 
@@ -72,7 +73,7 @@ void TZorImageTextEdit::LoadFromStream(MemoryStream& stream) {
   }
   resize(std::max(0, doc.Width), std::max(0, doc.Height));
   text_ = doc.Text;
-  background_ = PixmapOfPicture(doc.Background);
+  background_ = platform::PixmapOfPicture(doc.Background);
   promptHeight_ = doc.PromptHeight;
   CaseSensitive = doc.CaseSensitive;
   for (auto& letter : letters_) delete letter.data();
@@ -80,7 +81,7 @@ void TZorImageTextEdit::LoadFromStream(MemoryStream& stream) {
   for (const TZorImageTextEditItem& item : doc.Letters) {
     AddLetter();
     auto* view = static_cast<LetterView*>(letters_.back().data());
-    view->SetPicture(PixmapOfPicture(item.LetterPicture));
+    view->SetPicture(platform::PixmapOfPicture(item.LetterPicture));
     view->setGeometry(item.Left, item.Top, std::max(0, item.Width), height());
   }
   update();

@@ -12,6 +12,7 @@
 #include "platform/Cursors.h"
 #include "platform/ErrorLog.h"
 #include "platform/MessageBoxes.h"
+#include "platform/PictureImages.h"
 #include "screens/ScreenErrors.h"
 
 namespace lectorio::screens {
@@ -74,14 +75,14 @@ QRect BoundsOf(const TEPZona& z) { return QRect(z.Left, z.Top, z.Width, z.Height
 
 DrawingPopupWidget::DrawingPopupWidget(const TZorDrawingPopup& model, TInteractiveForm& screen, QWidget* parent,
                                        QPoint offset)
-    : QWidget(parent), model_(model), screen_(screen), menu_(PixmapOfPicture(model.MenuPicture)) {
+    : QWidget(parent), model_(model), screen_(screen), menu_(platform::PixmapOfPicture(model.MenuPicture)) {
   setObjectName(QStringLiteral("menuDibujado"));
   setMouseTracking(true);
   setGeometry(model.Left + offset.x(), model.Top + offset.y(), std::max(0, model.Width), std::max(0, model.Height));
   handlers_.resize(model.Items.size());
   for (const TZorDrawingPopupItem& item : model.Items) {
     auto* view = new PictureView(this);
-    const QPixmap look = PixmapOfPicture(item.ItemPicture);
+    const QPixmap look = platform::PixmapOfPicture(item.ItemPicture);
     view->SetPicture(look);
     // at left 0, as wide as its picture
     view->setGeometry(0, item.Top, look.isNull() ? item.Width : look.width(), item.Height);
@@ -219,7 +220,7 @@ void TInteractiveForm::ClearZones() {
 void TInteractiveForm::Rebuild() {
   ClearZones();
   resize(std::max(0, document_.Width), std::max(0, document_.Height));
-  background_ = PixmapOfPicture(document_.BackGround);
+  background_ = platform::PixmapOfPicture(document_.BackGround);
   for (const TAditionalCursor& cursor : document_.AditionalCursors)
     customCursors_.push_back(platform::LoadedCursor::FromBytes(cursor.CursorData));
   QWidget* popupParent = parentWidget() ? parentWidget() : this;
@@ -228,8 +229,8 @@ void TInteractiveForm::Rebuild() {
     const TEPZona& zone = document_.ZoneAt(i);
     auto* image = new PictureView(this);
     image->setObjectName(QStringLiteral("zona"));
-    normal_.push_back(PixmapOfPicture(zone.NormalPicture));
-    pressed_.push_back(PixmapOfPicture(zone.PressedPicture));
+    normal_.push_back(platform::PixmapOfPicture(zone.NormalPicture));
+    pressed_.push_back(platform::PixmapOfPicture(zone.PressedPicture));
     image->SetPicture(normal_.back());
     image->setGeometry(BoundsOf(zone).normalized());
     image->raise();

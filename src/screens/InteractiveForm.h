@@ -152,7 +152,6 @@ class TInteractiveForm : public QWidget {
   bool active_ = false;
 };
 
-using platform::ImageOfPicture;
-using platform::PixmapOfPicture;
+
 
 }  // namespace lectorio::screens

@@ -7,6 +7,7 @@
 #include "interactivity/Judging.h"
 #include "interactivity/KeyNames.h"
 #include "platform/Keys.h"
+#include "platform/PictureImages.h"
 #include "tasks/SceneTask.h"
 #include "tasks/ScreenOptionTask.h"
 #include "platform/Fonts.h"
@@ -15,7 +16,7 @@
 
 namespace lectorio::tasks {
 
-QColor QColorOf(TColor colour) { return ToQColor(colour); }
+QColor QColorOf(TColor colour) { return platform::ToQColor(colour); }
 
 QFont FontOf(const document::TFontDescription& font) {
   QFont f = platform::CourseFont(QString::fromStdString(Win1252ToUtf8(font.Name)), std::clamp(font.Size, 1, 400),

@@ -423,6 +423,34 @@ TEST_F(LessonWindow, TheNextScenesTextsAreMadeAheadWhileASceneRuns) {
   EXPECT_EQ(hiddenPanels(), 1) << "scene 2's text made ahead, nothing else";
 }
 
+// The pages of texts made ahead are bounded in bytes, not in texts (a page
+// at pixel ratio 2 takes four times the memory): beyond the bound the build
+// makes the rest, and the scene shows them all.
+TEST_F(LessonWindow, TextsMadeAheadStopAtTheirBoundInBytes) {
+  auto& text = AddResource<TRecursoTextoLibre>();
+  text.Text = "<p>Un texto grande</p>";
+  AddScene();
+  TEscena& next = AddScene();
+  const QRect full(0, 0, 800, 500);
+  const std::int64_t pageBytes = 2 * 4 * std::int64_t(full.width()) * full.height();
+  const int fit = static_cast<int>(SceneStage::kTextsAheadBytes / pageBytes);
+  for (int i = 0; i < fit + 3; ++i) Place(next, text, full);
+  Open();
+  auto hiddenPanels = [this] {
+    int n = 0;
+    for (auto* panel : viewer_->pnlCurso->findChildren<screens::TEZTexturePanel*>(Qt::FindDirectChildrenOnly))
+      n += panel->isHidden();
+    return n;
+  };
+  clock_.Advance(TfrmLessonViewer::kAheadDelay);
+  Pump();
+  EXPECT_EQ(hiddenPanels(), fit) << "as many as fit in the bound at ratio " << viewer_->devicePixelRatioF();
+  viewer_->btSiguienteClick();
+  Pump();
+  ASSERT_EQ(viewer_->fSceneIndex, 1);
+  for (int i = 0; i < fit + 3; ++i) EXPECT_TRUE(viewer_->PlacementControl(i)->isVisible()) << i;
+}
+
 TEST_F(LessonWindow, TheNextScenesMediaFilesAreWrittenAheadAndNeverLeftBehind) {
   auto& clip = AddResource<TRecursoVideo>();
   clip.FileName = "clip.mp4";

@@ -10,6 +10,7 @@
 
 #include "base/Errors.h"
 #include "base/Picture.h"
+#include "platform/PictureImages.h"
 #include "screens/InteractiveForm.h"
 
 namespace lectorio::screens {
@@ -40,8 +41,8 @@ TEST(PictureImage, ShowsWhatTheDecoderGivesInEveryFormat) {
   for (const Case& c : {Case{"jpeg", Picture::FromImageAsJpeg(source, 90)}, Case{"bmp", Picture::FromImageAsBmp(source)}}) {
     SCOPED_TRACE(c.what);
     const RgbaImage decoded = c.picture.Decode();
-    const QImage image = ImageOfPicture(c.picture);
-    const QImage drawn = PixmapOfPicture(c.picture).toImage();
+    const QImage image = platform::ImageOfPicture(c.picture);
+    const QImage drawn = platform::PixmapOfPicture(c.picture).toImage();
     ASSERT_EQ(image.size(), QSize(37, 23));
     ASSERT_EQ(drawn.size(), QSize(37, 23));
     int wrong = 0;
@@ -56,8 +57,8 @@ TEST(PictureImage, ShowsWhatTheDecoderGivesInEveryFormat) {
 }
 
 TEST(PictureImage, AnEmptyOrDamagedPictureDrawsNothing) {
-  EXPECT_TRUE(ImageOfPicture(Picture()).isNull());
-  EXPECT_TRUE(PixmapOfPicture(Picture()).isNull());
+  EXPECT_TRUE(platform::ImageOfPicture(Picture()).isNull());
+  EXPECT_TRUE(platform::PixmapOfPicture(Picture()).isNull());
 
   // a JPEG whose data ends just after its header
   Bytes bytes = Picture::FromImageAsJpeg(Gradient(64, 64), 90).FileBytes();
@@ -65,8 +66,8 @@ TEST(PictureImage, AnEmptyOrDamagedPictureDrawsNothing) {
   ASSERT_NE(scan, bytes.end());
   bytes.erase(scan + 16, bytes.end());
   const Picture damaged = Picture::FromFileBytes(bytes);
-  EXPECT_THROW(ImageOfPicture(damaged), PictureError);
-  EXPECT_TRUE(PixmapOfPicture(damaged).isNull());
+  EXPECT_THROW(platform::ImageOfPicture(damaged), PictureError);
+  EXPECT_TRUE(platform::PixmapOfPicture(damaged).isNull());
 }
 
 }  // namespace
