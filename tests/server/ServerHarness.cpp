@@ -135,6 +135,14 @@ bool ChildProcess::Stop() {
   return false;
 }
 
+void ChildProcess::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
 // ---------------------------------------------------------------- course server
 
 namespace {

@@ -43,6 +43,8 @@ class ChildProcess {
   // SIGTERM, then SIGKILL after 5 s; true when SIGTERM alone ended it (or
   // it had already ended).
   bool Stop();
+  // SIGKILL: the process ends without a chance to tidy up.
+  void Kill();
 
  private:
   pid_t pid_ = -1;
