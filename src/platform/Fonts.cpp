@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace lectorio::platform {
 
@@ -107,12 +109,21 @@ void SetCourseBold(QFont& font, bool bold) {
     font.setFamily(QStringLiteral("Tahoma"));
 }
 
-QFont CourseFont(const QString& face, int size, bool pixels, bool bold) {
+QFont CourseFontForRatio(const QString& face, int size, bool pixels, bool bold, qreal ratio) {
   QFont font(FontFamilyFor(face));
   if (pixels) font.setPixelSize(size);
   else font.setPointSize(size);
   SetCourseBold(font, bold);
+  static const QString kBoldOfItsOwn = QStringLiteral("DejaVu Sans Condensed");
+  if (bold && ratio != 1 && font.family() == QLatin1String(kTahomaBoldFamily) &&
+      QFontDatabase::hasFamily(kBoldOfItsOwn))
+    font.setFamily(kBoldOfItsOwn);
   return font;
+}
+
+QFont CourseFont(const QString& face, int size, bool pixels, bool bold) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return CourseFontForRatio(face, size, pixels, bold, screen ? screen->devicePixelRatio() : 1.0);
 }
 
 }  // namespace lectorio::platform

@@ -23,8 +23,16 @@ void RegisterCourseFonts();
 QString FontFamilyFor(const QString& face);
 
 // A font of the face in points (or pixels when `pixels` is set), bold when
-// asked. Always make bold course fonts here or with SetCourseBold.
+// asked, for the program's own windows on the primary screen. Always make
+// bold course fonts here or with SetCourseBold.
 QFont CourseFont(const QString& face, int size, bool pixels = false, bool bold = false);
+// The same for a screen of pixel ratio `ratio`. Bold Tahoma is a face made
+// bold by emboldening its outlines, which the toolkit does only for text it
+// draws unscaled: on a scaled screen a window's bold Tahoma would come out
+// plain, so there it takes a face that is bold of its own, of about the
+// same widths. (Lesson texts keep Tahoma: they draw it unscaled at any
+// ratio, and their layout must not move.)
+QFont CourseFontForRatio(const QString& face, int size, bool pixels, bool bold, qreal ratio);
 
 // Makes a course font bold or not (for Tahoma, the family changes too).
 void SetCourseBold(QFont& font, bool bold);
