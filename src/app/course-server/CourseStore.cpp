@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <semaphore>
 #include <thread>
 #include <utility>
@@ -336,6 +337,84 @@ constexpr const char* kLearnerColumns =
 double NowDays() { return lectorio::Now(); }
 
 }  // namespace
+
+bool CourseStore::SetLearnerPasswords(const std::string& login, const std::string& passwordHash,
+                                      const std::string& formPasswordHash) {
+  Lease lease(*this);
+  Statement s(*lease,
+              "UPDATE learners SET password_hash = ?2, form_password_hash = ?3 WHERE login_key = ?1 RETURNING id");
+  s.Bind(1, LoginKey(login)).Bind(2, passwordHash).Bind(3, formPasswordHash);
+  bool found = s.Step();
+  s.Run();
+  return found;
+}
+
+bool CourseStore::DisableLearner(const std::string& login) {
+  Transaction work(*this);
+  Lease lease(*this);
+  Statement s(*lease, "UPDATE learners SET disabled = 1 WHERE login_key = ?1 RETURNING id");
+  s.Bind(1, LoginKey(login));
+  if (!s.Step()) return false;
+  const std::string id = s.Text(0);
+  s.Run();
+  Statement end(*lease, "DELETE FROM sessions WHERE learner_id = ?1");
+  end.Bind(1, id).Run();
+  work.Commit();
+  return true;
+}
+
+void CourseStore::PutTutor(const std::string& login, const std::string& passwordHash) {
+  Lease lease(*this);
+  Statement s(*lease,
+              "INSERT INTO tutors(id, login, login_key, password_hash) VALUES(?1, ?2, ?3, ?4) "
+              "ON CONFLICT(login_key) DO UPDATE SET login = excluded.login, password_hash = excluded.password_hash");
+  s.Bind(1, NewIdentifier()).Bind(2, login).Bind(3, LoginKey(login)).Bind(4, passwordHash).Run();
+}
+
+namespace {
+
+std::string DateText(const Statement& s, int column) {
+  if (s.IsNull(column)) return {};
+  // days since 1899-12-30, to the second
+  const double days = s.Real(column);
+  const auto seconds = static_cast<std::int64_t>((days - 25569.0) * 86400.0 + 0.5);
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char out[32];
+  std::strftime(out, sizeof out, "%Y-%m-%d %H:%M:%S", &tm);
+  return out;
+}
+
+std::string IntText(const Statement& s, int column) {
+  return s.IsNull(column) ? std::string() : std::to_string(s.Int(column));
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> CourseStore::ViewingsReport() {
+  Lease lease(*this);
+  Statement s(*lease,
+              "SELECT l.login, v.module, v.lesson, v.started, v.ended, v.completed, v.first_scene, v.last_scene "
+              "FROM viewings v JOIN learners l ON l.id = v.learner_id ORDER BY v.started, v.id");
+  std::vector<std::vector<std::string>> rows;
+  while (s.Step())
+    rows.push_back({s.Text(0), s.Text(1), s.Text(2), DateText(s, 3), DateText(s, 4), IntText(s, 5), IntText(s, 6),
+                    IntText(s, 7)});
+  return rows;
+}
+
+std::vector<std::vector<std::string>> CourseStore::ScoresReport() {
+  Lease lease(*this);
+  Statement s(*lease,
+              "SELECT COALESCE(l.login, ''), q.id, q.module, q.chapter, r.correct, r.points, r.stored "
+              "FROM results r JOIN attempts a ON a.id = r.attempt_id JOIN questionnaires q ON q.id = a.questionnaire_id "
+              "LEFT JOIN learners l ON l.id = a.learner_id ORDER BY r.stored, r.attempt_id");
+  std::vector<std::vector<std::string>> rows;
+  while (s.Step())
+    rows.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), IntText(s, 4), IntText(s, 5), DateText(s, 6)});
+  return rows;
+}
 
 std::optional<Learner> CourseStore::FindLearnerByLogin(const std::string& login) {
   Lease lease(*this);

@@ -114,6 +114,22 @@ class CourseStore {
   void PutQuestionnaire(const QuestionnaireRow& questionnaire, const std::vector<QuestionRow>& questions,
                         const std::vector<AnswerRow>& answers);
 
+  // New passwords (hashes) for a learner; false when there is no such learner.
+  bool SetLearnerPasswords(const std::string& login, const std::string& passwordHash,
+                           const std::string& formPasswordHash);
+  // The learner keeps what is stored but signs in no more, and her sessions
+  // end; false when there is no such learner.
+  bool DisableLearner(const std::string& login);
+  // A tutor, new or with a new password.
+  void PutTutor(const std::string& login, const std::string& passwordHash);
+
+  // Rows for the administrator's reports, as texts: viewings (user, module,
+  // lesson, started, ended, completed, first scene, last scene) and
+  // questionnaire results (user, questionnaire, module, chapter, correct,
+  // points, stored), oldest first; dates as "YYYY-MM-DD HH:MM:SS".
+  std::vector<std::vector<std::string>> ViewingsReport();
+  std::vector<std::vector<std::string>> ScoresReport();
+
   std::optional<Learner> FindLearnerByLogin(const std::string& login);
   std::optional<Learner> FindLearnerById(const std::string& id);
 

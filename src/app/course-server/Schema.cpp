@@ -90,8 +90,14 @@ CREATE TABLE IF NOT EXISTS results(
       // Sessions end: each has the second (Unix time) it expires at, which
       // every server sharing the database checks. Sessions of before are
       // given a day from their creation (kept in days since 1899-12-30).
-      // Learners may be disabled, and the reports find their rows by learner.
+      // Learners may be disabled, tutors have accounts of their own, and the
+      // reports find their rows by learner.
       {2, R"sql(
+CREATE TABLE tutors(
+  id TEXT PRIMARY KEY,
+  login TEXT NOT NULL,
+  login_key TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL);
 ALTER TABLE sessions ADD COLUMN expires {int64} NOT NULL DEFAULT 0;
 UPDATE sessions SET expires = CAST((created - 25569) * 86400 AS {int64}) + 86400;
 CREATE INDEX sessions_expires ON sessions(expires);

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "app/course-server/Admin.h"
 #include "app/course-server/CourseService.h"
 #include "app/course-server/CourseStore.h"
 #include "app/course-server/DatabaseLocation.h"
@@ -28,6 +29,7 @@ using namespace lectorio::courseserver;
 
 const char* kUsage =
     "uso: lectorio-course-server [--host DIRECCION] [--port PUERTO] [--seed ARCHIVO.json] [--db BASE]\n"
+    "     lectorio-course-server admin [--db BASE] ORDEN ...   (admin --help: las órdenes)\n"
     "\n"
     "  --host DIRECCION  dirección en la que escucha (127.0.0.1 si no se indica)\n"
     "  --port PUERTO     puerto (8080 si no se indica; 0 elige uno libre)\n"
@@ -93,6 +95,7 @@ std::string LastSegment(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "admin") return RunAdmin(argc - 2, argv + 2);
   std::string host = "127.0.0.1", seedPath, dbPath;
   int port = 8080;
   for (int i = 1; i < argc; ++i) {
