@@ -47,6 +47,9 @@ PACKAGES=(
   systemd man-db
   # the player's own windows driven by keys from outside (the course chooser)
   xdotool
+  # accessibility: the AT-SPI bus (at-spi2-core) in a private session bus,
+  # and the screen reader's view of the tree that the tests read
+  at-spi2-core dbus-daemon python3-pyatspi
 )
 
 missing=()

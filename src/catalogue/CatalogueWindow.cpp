@@ -21,6 +21,7 @@
 #include "catalogue/ServerCatalogue.h"
 #include "catalogue/ResampleBilinear.h"
 #include "document/Lesson.h"
+#include "platform/Accessibility.h"
 #include "platform/Application.h"
 #include "platform/ErrorLog.h"
 #include "platform/Fonts.h"
@@ -224,6 +225,7 @@ void TfrmLectorio::RefreshNodePicture(CatalogueNode* node) {
   if (QTreeWidgetItem* item = ItemOf(node)) {
     int index = node->ImageIndex;
     item->setIcon(0, index >= 0 && index < images_.Count() ? images_.Icon(index) : QIcon());
+    item->setData(0, Qt::AccessibleDescriptionRole, QString::fromStdString(NodeStateDescription(node->NodeKind)));
   }
 }
 
@@ -234,6 +236,7 @@ void TfrmLectorio::AddItems(QTreeWidgetItem* parentItem, const std::vector<std::
     item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node.get())));
     int index = node->ImageIndex;
     if (index >= 0 && index < images_.Count()) item->setIcon(0, images_.Icon(index));
+    item->setData(0, Qt::AccessibleDescriptionRole, QString::fromStdString(NodeStateDescription(node->NodeKind)));
     AddItems(item, node->Children());
   }
 }
@@ -384,6 +387,10 @@ void TfrmLectorio::showEvent(QShowEvent* event) {
     watchingWindow_ = true;
   }
   FormShow();
+  // shown at start, after a lesson, a questionnaire or the login: the
+  // catalogue takes the keyboard itself (there may be no window manager to
+  // give it), so that the tree, Enter and Escape work without a click
+  platform::TakeKeyboardFocus(this, Contenidos);
 }
 
 bool TfrmLectorio::eventFilter(QObject* watched, QEvent* e) {

@@ -4,6 +4,15 @@ namespace lectorio::catalogue {
 
 std::unique_ptr<TCurso> CurrentCourse;
 
+std::string NodeStateDescription(int nodeKind) {
+  switch (nodeKind) {
+    case NodeKinds::LessonCompleted: return "Completada";
+    case NodeKinds::LessonInProgress: return "Iniciada";
+    case NodeKinds::LessonNotStarted: return "No iniciada";
+    default: return {};
+  }
+}
+
 bool NodeKindCanBeOpened(int k) {
   return k == NodeKinds::Material || k == NodeKinds::EvaluativeQuestionnaire ||
          (k >= NodeKinds::Lesson && k <= NodeKinds::LessonCompleted) || k > 14;

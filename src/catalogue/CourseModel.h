@@ -33,6 +33,10 @@ constexpr int FirstFileTypeIcon = 19;
 
 // Whether Visualizar acts on a node of this kind.
 bool NodeKindCanBeOpened(int nodeKind);
+// A lesson's state as a screen reader says it beside its name (UTF-8):
+// "Completada", "Iniciada", "No iniciada"; empty for other kinds and for
+// lessons of a course whose states are not tracked.
+std::string NodeStateDescription(int nodeKind);
 
 class TCursoUsuario {
  public:

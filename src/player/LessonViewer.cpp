@@ -1,5 +1,6 @@
 #include "player/LessonViewer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -11,8 +12,10 @@
 #include <string>
 
 #include "base/Errors.h"
+#include "base/Text1252.h"
 #include "catalogue/CourseModel.h"
 #include "interactivity/KeyNames.h"
+#include "platform/Accessibility.h"
 #include "platform/Application.h"
 #include "platform/Cursors.h"
 #include "platform/ErrorLog.h"
@@ -24,6 +27,7 @@
 #include "player/FeedbackPanels.h"
 #include "player/GlossaryWindows.h"
 #include "richtext/QtRenderHost.h"
+#include "richtext/QzHtmlLabel2.h"
 
 namespace lectorio::player {
 
@@ -251,6 +255,28 @@ void TfrmLessonViewer::StartScene() {
   prepareTimer_ = platform::TheClock().StartOneShot(kAheadDelay, [this] { PrepareNextScene(); });
   // the questions are built now (an error there leaves the scene running)
   if (task_) task_->SceneStarted();
+  AnnounceScene();
+}
+
+QString TfrmLessonViewer::SceneAnnouncement() const {
+  QString said = QStringLiteral("Escena %1 de %2").arg(fSceneIndex + 1).arg(fLesson.SceneCount());
+  // the first text the scene shows, as it reads
+  for (int i = 0; i < fScene.PlacementCount(); ++i) {
+    QWidget* c = pnlCurso->PlacementControl(i);
+    if (!c || !c->isVisibleTo(pnlCurso)) continue;
+    auto* label = dynamic_cast<TQzHtmlLabel2*>(c);
+    if (!label) label = c->findChild<TQzHtmlLabel2*>();
+    if (!label) continue;
+    const QString text = QString::fromStdString(Win1252ToUtf8(label->ReadingText().Text)).simplified();
+    if (text.isEmpty()) continue;
+    said += QStringLiteral(". ") + text;
+    break;
+  }
+  return said;
+}
+
+void TfrmLessonViewer::AnnounceScene() {
+  if (QAccessible::isActive()) platform::Announce(this, SceneAnnouncement());
 }
 
 void TfrmLessonViewer::PrepareNextScene() {
@@ -588,6 +614,7 @@ void TfrmLessonViewer::ShowWrongActionNotice() {
   fMessageIsNotice = true;
   lastPanel_ = PanelKind::Notice;
   StartMessageTimer(2000);
+  platform::Announce(this, text);
 }
 
 void TfrmLessonViewer::ShowMessagePanel(const QString& text) {
@@ -602,6 +629,7 @@ void TfrmLessonViewer::ShowMessagePanel(const QString& text) {
   fMessageIsNotice = false;
   lastPanel_ = PanelKind::Message;
   StartMessageTimer(30000);
+  platform::Announce(this, text);
 }
 
 void TfrmLessonViewer::ShowHighlight(const lectorio::TRect& r, TColor colour, const std::string& caption) {

@@ -133,6 +133,9 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   void StartMessageTimer(int milliseconds);
   void StopMessageTimer();
   void AdvanceAfterSuccess();
+  // What screen readers are told when a scene starts: "Escena N de M" and
+  // the first text the scene shows.
+  QString SceneAnnouncement() const;
 
   // What the tasks reach of the window.
   void ShowHighlight(const lectorio::TRect& rect, TColor colour, const std::string& caption) override;
@@ -199,6 +202,7 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
 
  private:
   void HandleMessage(const WindowMessageEvent& message);
+  void AnnounceScene();
   void MoveTo(int sceneIndex);
   void BuildTask();
   void SettleNavigator(const tasks::TaskStart& start);

@@ -1,5 +1,8 @@
 #include "player/NavigatorBar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <mutex>
 #include <utility>
 
 #include "platform/Fonts.h"
@@ -7,6 +10,43 @@
 #include "platform/PictureImages.h"
 
 namespace lectorio::player {
+
+namespace {
+
+// Voz and Texto to screen readers: buttons that switch something on and
+// off, checked while it is on (they look pressed while it is off), with
+// the state said in words as their description.
+const char* const kSwitchProperty = "interruptorNavegador";
+
+class SwitchAccessible : public QAccessibleWidget {
+ public:
+  explicit SwitchAccessible(QToolButton* b) : QAccessibleWidget(b, QAccessible::Button) {}
+  QToolButton* Button() const { return static_cast<QToolButton*>(widget()); }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    s.checked = !Button()->isChecked();  // pressed means switched off
+    s.pressed = false;
+    s.focusable = false;
+    return s;
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Description) return Button()->isChecked() ? QStringLiteral("Desactivada") : QStringLiteral("Activada");
+    return QAccessibleWidget::text(t);
+  }
+  QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+  void doAction(const QString& name) override {
+    if ((name == pressAction() || name == toggleAction()) && Button()->isEnabled()) Button()->click();
+  }
+};
+
+QAccessibleInterface* SwitchFactory(const QString&, QObject* object) {
+  auto* b = qobject_cast<QToolButton*>(object);
+  if (b && b->property(kSwitchProperty).toBool()) return new SwitchAccessible(b);
+  return nullptr;
+}
+
+}  // namespace
 
 NavigatorBar::NavigatorBar(bool large, QWidget* parent) : QFrame(parent), large_(large) {
   setObjectName(QStringLiteral("pnlNavigator"));
@@ -23,12 +63,14 @@ NavigatorBar::NavigatorBar(bool large, QWidget* parent) : QFrame(parent), large_
   lblTitulo->setAlignment(Qt::AlignCenter);
   lblTitulo->setWordWrap(true);
   lblTitulo->setTextFormat(Qt::PlainText);
+  imgLogo->setAccessibleName(QStringLiteral("Logotipo"));
   lblTitulo->setStyleSheet(QStringLiteral("color: #800000; background: transparent;"));
 
   auto makeButton = [this](const char* name, const char* hint) {
     auto* b = new QToolButton(this);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(QString::fromUtf8(hint));
+    b->setAccessibleName(QString::fromUtf8(hint));  // screen readers say the hint
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
@@ -42,6 +84,10 @@ NavigatorBar::NavigatorBar(bool large, QWidget* parent) : QFrame(parent), large_
   btSalir = makeButton("btSalir", "Salir");
   btAudio->setCheckable(true);
   btTexto->setCheckable(true);
+  static std::once_flag once;
+  std::call_once(once, [] { QAccessible::installFactory(SwitchFactory); });
+  btAudio->setProperty(kSwitchProperty, true);
+  btTexto->setProperty(kSwitchProperty, true);
 }
 
 void NavigatorBar::SetButtonLook(QToolButton* b, int picture) {

@@ -1,5 +1,6 @@
 #include "richtext/QzHtmlLabel2.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include "platform/ErrorLog.h"
 #include "platform/Keys.h"
 #include "platform/PictureImages.h"
+#include "richtext/QzHtmlLabel2Accessible.h"
 
 namespace lectorio {
 
@@ -42,6 +44,7 @@ TQzHtmlLabel2::TQzHtmlLabel2(QWidget* parent, TRenderHost& host)
   setMouseTracking(true);
   renderer_->Holder.MarkupText = html_;
   renderer_->OnDynamicUpdate = [this](TQzMiniHtml2&, const std::string&, std::string&) { dynamic_ = true; };
+  QzHtmlLabel2Accessible::Install();
 }
 
 TQzHtmlLabel2::~TQzHtmlLabel2() {
@@ -55,6 +58,52 @@ void TQzHtmlLabel2::SetHtml(const std::string& markup) {
   renderer_->ClearTarget();
   dirty_ = true;
   update();
+  reading_.reset();
+  if (QAccessible::isActive()) {
+    // screen readers hear of the new words (and links)
+    if (auto* mine = dynamic_cast<QzHtmlLabel2Accessible*>(QAccessible::queryAccessibleInterface(this)))
+      mine->TextChanged();
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+    QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reordered);
+  }
+}
+
+const TReadingText& TQzHtmlLabel2::ReadingText() const {
+  if (!reading_) {
+    // the owner's answers to dynamic tags; the label's own only notes that
+    // one was met, and the reading shows the placeholder
+    static const TDynamicUpdateEvent kNone;
+    try {
+      reading_ = ReadingTextOf(html_, renderer_->Host(), ownDynamicHandler_ ? renderer_->OnDynamicUpdate : kNone,
+                               renderer_->EnabledGroups);
+    } catch (const LectorioError& e) {
+      platform::LogCaught("reading a text aloud", e);
+      reading_ = TReadingText{};
+    }
+  }
+  return *reading_;
+}
+
+void TQzHtmlLabel2::ActivateLink(const std::string& href) {
+  // as a click on the link does: the owner's handler, else the host opens it
+  bool handled = false;
+  if (renderer_->OnLinkClicked) renderer_->OnLinkClicked(this, href, handled);
+  if (handled) return;
+  const std::size_t at = href.find("mailto://");
+  renderer_->Host().OpenLink(at == std::string::npos ? href
+                                                     : "mailto:" + (href.size() > 9 ? href.substr(9) : std::string()));
+}
+
+QRect TQzHtmlLabel2::LinkRect(const std::string& href) const {
+  QRect r;
+  for (const auto& tag : renderer_->Tags) {
+    if (!tag->Is(tfVisible) || tag->LineNo < 0) continue;
+    const auto& shown = static_cast<const aVisTag&>(*tag);
+    if (shown.Href == href && tag->Width > 0) r |= QRect(tag->Left, tag->Top, tag->Width, std::max(1, tag->Height));
+  }
+  return r;
 }
 
 TQzHtmlRec& TQzHtmlLabel2::HtmlEditor() {
@@ -103,7 +152,11 @@ void TQzHtmlLabel2::SetTransparent(bool on) {
   update();
 }
 
-void TQzHtmlLabel2::SetOnDynamicUpdate(TDynamicUpdateEvent e) { renderer_->OnDynamicUpdate = std::move(e); }
+void TQzHtmlLabel2::SetOnDynamicUpdate(TDynamicUpdateEvent e) {
+  renderer_->OnDynamicUpdate = std::move(e);
+  ownDynamicHandler_ = true;
+  reading_.reset();
+}
 
 TCursorKind TQzHtmlLabel2::Cursor() const {
   return cursor().shape() == Qt::PointingHandCursor ? TCursorKind::HandPoint : TCursorKind::Default;

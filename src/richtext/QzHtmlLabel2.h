@@ -4,12 +4,15 @@
 // changed (or a dynamic tag asks for it), and can grow to its content.
 // Key-coloured pixels of the page leave whatever lies below the label
 // visible, so a text lies over pictures and textures.
+#include <QRect>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "richtext/QtRenderHost.h"
 #include "richtext/QzMiniHtml2.h"
+#include "richtext/ReadingText.h"
 
 namespace lectorio {
 
@@ -25,6 +28,14 @@ class TQzHtmlLabel2 : public QWidget, public TMouseSender {
   void SetHtml(const std::string& markup);
   // The markup without tags, its lines joined by " - ".
   std::string Text() const;
+  // The words as a screen reader reads them (made when first asked for
+  // after each change of the markup).
+  const TReadingText& ReadingText() const;
+  // Follows a link as a click on it does.
+  void ActivateLink(const std::string& href);
+  // Where the words of the link to `href` were last drawn, in the label's
+  // coordinates; empty before the first layout.
+  QRect LinkRect(const std::string& href) const;
   TQzHtmlRec& HtmlEditor();
   void SetHtmlEditor(const TQzHtmlRec& holder) { SetHtml(holder.MarkupText); }
 
@@ -95,6 +106,8 @@ class TQzHtmlLabel2 : public QWidget, public TMouseSender {
   QtRenderHost* qtHost_ = nullptr;  // the renderer's host when it draws with Qt
   qreal pageRatio_ = 0;              // the ratio the page was last drawn at
   int parseCount_ = 0;
+  bool ownDynamicHandler_ = false;  // SetOnDynamicUpdate replaced the label's
+  mutable std::optional<TReadingText> reading_;
 };
 
 }  // namespace lectorio

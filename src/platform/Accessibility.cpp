@@ -1,0 +1,105 @@
+#include "platform/Accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+#include <mutex>
+
+#include <xcb/xcb.h>
+
+namespace lectorio::platform {
+
+namespace {
+
+const char* const kLiveRegionName = "regionAnuncios";
+
+class LiveRegion : public QWidget {
+ public:
+  explicit LiveRegion(QWidget* owner) : QWidget(owner) {
+    setObjectName(QString::fromLatin1(kLiveRegionName));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    // one pixel at the corner, never painted: nothing on screen changes
+    setGeometry(0, 0, 1, 1);
+  }
+};
+
+class LiveRegionAccessible : public QAccessibleWidget {
+ public:
+  explicit LiveRegionAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::AlertMessage) {}
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.focusable = false;
+    return s;
+  }
+};
+
+QAccessibleInterface* LiveRegionFactory(const QString&, QObject* object) {
+  if (auto* region = dynamic_cast<LiveRegion*>(object)) return new LiveRegionAccessible(region);
+  return nullptr;
+}
+
+}  // namespace
+
+QWidget* LiveRegionOf(const QWidget* owner) {
+  if (!owner) return nullptr;
+  for (QObject* child : owner->children())
+    if (auto* region = dynamic_cast<LiveRegion*>(child)) return region;
+  return nullptr;
+}
+
+void Announce(QWidget* owner, const QString& text) {
+  if (!owner || text.trimmed().isEmpty() || !QAccessible::isActive()) return;
+  static std::once_flag once;
+  std::call_once(once, [] { QAccessible::installFactory(LiveRegionFactory); });
+  QWidget* region = LiveRegionOf(owner);
+  if (!region) region = new LiveRegion(owner);
+  region->hide();
+  region->setAccessibleName(text.trimmed());
+  region->raise();
+  region->show();
+  QAccessibleEvent alert(region, QAccessible::Alert);
+  QAccessible::updateAccessibility(&alert);
+}
+
+namespace {
+
+// Without a window manager the X server alone decides the input focus, and
+// it ignores a request stamped earlier than its last change of focus, which
+// a window closing just before makes likely: a window that did not become
+// active is given the focus once it is on the screen, stamped "now".
+void GiveX11Focus(QPointer<QWidget> top, int triesLeft) {
+  if (!top || !top->isVisible() || top->isActiveWindow()) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  QWindow* handle = top->windowHandle();
+  if (!x11 || !handle) return;
+  if (!handle->isExposed()) {
+    if (triesLeft > 0) QTimer::singleShot(50, top, [top, triesLeft] { GiveX11Focus(top, triesLeft - 1); });
+    return;
+  }
+  xcb_connection_t* c = x11->connection();
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(handle->winId()), XCB_CURRENT_TIME);
+  xcb_flush(c);
+}
+
+}  // namespace
+
+void TakeKeyboardFocus(QWidget* window, QWidget* first) {
+  if (!window) return;
+  QWidget* top = window->window();
+  if (!top->isVisible()) return;
+  top->raise();
+  top->activateWindow();
+  QWidget* target = top->focusWidget() ? top->focusWidget() : first;
+  if (target) target->setFocus(Qt::ActiveWindowFocusReason);
+  else top->setFocus(Qt::ActiveWindowFocusReason);
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    QPointer<QWidget> held(top);
+    QTimer::singleShot(100, top, [held] { GiveX11Focus(held, 40); });
+  }
+}
+
+}  // namespace lectorio::platform

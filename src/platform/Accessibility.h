@@ -1,0 +1,27 @@
+#pragma once
+// What the program tells screen readers beyond its controls, and how a
+// window that comes back takes the keyboard.
+//
+// Announcements go through a live region: a child of the window that draws
+// nothing, takes no clicks and has the role of an alert. Its name is the
+// text announced; a new text hides and shows it again, which AT-SPI
+// passes on as the alert showing with its new name.
+#include <QString>
+#include <QWidget>
+
+namespace lectorio::platform {
+
+// Says `text` to screen readers through the live region of `owner` (made on
+// first use). Nothing is drawn. Does nothing while no assistive technology
+// listens.
+void Announce(QWidget* owner, const QString& text);
+// The live region of `owner`, or null when none was made yet.
+QWidget* LiveRegionOf(const QWidget* owner);
+
+// A window shown again, or one the learner returns to, takes the keyboard:
+// raised, made the active window (also without a window manager), and the
+// focus back on whatever had it in the window, or on `first` when nothing
+// had it yet.
+void TakeKeyboardFocus(QWidget* window, QWidget* first = nullptr);
+
+}  // namespace lectorio::platform
