@@ -44,6 +44,20 @@ QAccessibleInterface* LiveRegionFactory(const QString&, QObject* object) {
 
 }  // namespace
 
+namespace {
+bool observed = false;
+AnnouncementObserver& Observer() {
+  static AnnouncementObserver observer;
+  return observer;
+}
+}  // namespace
+
+void SetAnnouncementObserver(AnnouncementObserver observer) { Observer() = std::move(observer); }
+
+bool AccessibilityListening() { return observed || QAccessible::isActive(); }
+
+void SetAccessibilityObserved(bool on) { observed = on; }
+
 QWidget* LiveRegionOf(const QWidget* owner) {
   if (!owner) return nullptr;
   for (QObject* child : owner->children())
@@ -52,7 +66,7 @@ QWidget* LiveRegionOf(const QWidget* owner) {
 }
 
 void Announce(QWidget* owner, const QString& text) {
-  if (!owner || text.trimmed().isEmpty() || !QAccessible::isActive()) return;
+  if (!owner || text.trimmed().isEmpty() || !AccessibilityListening()) return;
   static std::once_flag once;
   std::call_once(once, [] { QAccessible::installFactory(LiveRegionFactory); });
   QWidget* region = LiveRegionOf(owner);
@@ -63,6 +77,7 @@ void Announce(QWidget* owner, const QString& text) {
   region->show();
   QAccessibleEvent alert(region, QAccessible::Alert);
   QAccessible::updateAccessibility(&alert);
+  if (Observer()) Observer()(region, region->accessibleName());
 }
 
 namespace {

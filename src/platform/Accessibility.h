@@ -8,8 +8,19 @@
 // passes on as the alert showing with its new name.
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 namespace lectorio::platform {
+
+// Whether an assistive technology listens: Qt's bridge is on, or a test
+// recording the events stands in for one (SetAccessibilityObserved).
+bool AccessibilityListening();
+void SetAccessibilityObserved(bool on);
+// Called with the live region and the text at every announcement, after
+// the accessibility events were posted (Qt passes them on only while its
+// bridge is on, which the offscreen platform never is).
+using AnnouncementObserver = std::function<void(QWidget* region, const QString& text)>;
+void SetAnnouncementObserver(AnnouncementObserver observer);
 
 // Says `text` to screen readers through the live region of `owner` (made on
 // first use). Nothing is drawn. Does nothing while no assistive technology

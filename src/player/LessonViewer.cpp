@@ -276,7 +276,7 @@ QString TfrmLessonViewer::SceneAnnouncement() const {
 }
 
 void TfrmLessonViewer::AnnounceScene() {
-  if (QAccessible::isActive()) platform::Announce(this, SceneAnnouncement());
+  if (platform::AccessibilityListening()) platform::Announce(this, SceneAnnouncement());
 }
 
 void TfrmLessonViewer::PrepareNextScene() {

@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <mutex>
 #include <utility>
 
 #include "platform/Fonts.h"
@@ -16,8 +15,6 @@ namespace {
 // Voz and Texto to screen readers: buttons that switch something on and
 // off, checked while it is on (they look pressed while it is off), with
 // the state said in words as their description.
-const char* const kSwitchProperty = "interruptorNavegador";
-
 class SwitchAccessible : public QAccessibleWidget {
  public:
   explicit SwitchAccessible(QToolButton* b) : QAccessibleWidget(b, QAccessible::Button) {}
@@ -40,12 +37,6 @@ class SwitchAccessible : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* SwitchFactory(const QString&, QObject* object) {
-  auto* b = qobject_cast<QToolButton*>(object);
-  if (b && b->property(kSwitchProperty).toBool()) return new SwitchAccessible(b);
-  return nullptr;
-}
-
 }  // namespace
 
 NavigatorBar::NavigatorBar(bool large, QWidget* parent) : QFrame(parent), large_(large) {
@@ -66,17 +57,20 @@ NavigatorBar::NavigatorBar(bool large, QWidget* parent) : QFrame(parent), large_
   imgLogo->setAccessibleName(QStringLiteral("Logotipo"));
   lblTitulo->setStyleSheet(QStringLiteral("color: #800000; background: transparent;"));
 
-  auto makeButton = [this](const char* name, const char* hint) {
+  auto makeButton = [this](const char* name, const char* hint, bool isSwitch = false) {
     auto* b = new QToolButton(this);
     b->setObjectName(QString::fromLatin1(name));
+    // the switches' interface is the widget's from the start (Qt's own
+    // factory would make a check box of a checkable tool button)
+    if (isSwitch) QAccessible::registerAccessibleInterface(new SwitchAccessible(b));
     b->setToolTip(QString::fromUtf8(hint));
     b->setAccessibleName(QString::fromUtf8(hint));  // screen readers say the hint
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
   };
-  btAudio = makeButton("btAudio", "Voz");
-  btTexto = makeButton("btTexto", "Texto");
+  btAudio = makeButton("btAudio", "Voz", true);
+  btTexto = makeButton("btTexto", "Texto", true);
   btGlosario = makeButton("btGlosario", "Glosario");
   btInicio = makeButton("btInicio", "Inicio");
   btAnterior = makeButton("btAnterior", "Anterior");
@@ -84,10 +78,6 @@ NavigatorBar::NavigatorBar(bool large, QWidget* parent) : QFrame(parent), large_
   btSalir = makeButton("btSalir", "Salir");
   btAudio->setCheckable(true);
   btTexto->setCheckable(true);
-  static std::once_flag once;
-  std::call_once(once, [] { QAccessible::installFactory(SwitchFactory); });
-  btAudio->setProperty(kSwitchProperty, true);
-  btTexto->setProperty(kSwitchProperty, true);
 }
 
 void NavigatorBar::SetButtonLook(QToolButton* b, int picture) {

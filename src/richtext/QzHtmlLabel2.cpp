@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include "base/Errors.h"
+#include "platform/Accessibility.h"
 #include "platform/ErrorLog.h"
 #include "platform/Keys.h"
 #include "platform/PictureImages.h"
@@ -59,7 +60,7 @@ void TQzHtmlLabel2::SetHtml(const std::string& markup) {
   dirty_ = true;
   update();
   reading_.reset();
-  if (QAccessible::isActive()) {
+  if (platform::AccessibilityListening()) {
     // screen readers hear of the new words (and links)
     if (auto* mine = dynamic_cast<QzHtmlLabel2Accessible*>(QAccessible::queryAccessibleInterface(this)))
       mine->TextChanged();
