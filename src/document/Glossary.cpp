@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "base/StreamPrimitives.h"
-#include "document/Resources.h"
 
 namespace lectorio::document {
 
@@ -65,6 +63,8 @@ class GlossaryList final : public RecordList {
 
 }  // namespace
 
+std::unique_ptr<RecordList> TLessonGlossary::EntryList() { return std::make_unique<GlossaryList>(*this); }
+
 void TLessonGlossary::Fields(RecordVisitor& v) {
   GlossaryList entries(*this);
   v.List("Glossary", entries, {});
@@ -87,38 +87,52 @@ TLessonImagesItem* TLessonImages::FindByNumber(std::int32_t number) const {
   return nullptr;
 }
 
-void TLessonImages::ReadFromStream(MemoryStream& s) {
-  ClearEntries();
-  std::int32_t count = ReadInt32(s);
-  for (std::int32_t i = 0; i < count; ++i) {
-    std::int32_t number = ReadInt32(s);
-    std::uint8_t kind = ReadUInt8(s);
-    std::int32_t size = ReadInt32(s);
-    Bytes file = size > 0 ? ReadBytes(s, static_cast<std::size_t>(size), "image table picture") : Bytes();
-    TLessonImagesItem* item = ItemAt(static_cast<int>(i));
-    item->Number = number;
-    item->Kind = kind;
-    PictureFormat format = kind == 0 ? PictureFormat::Bmp : kind == 1 ? PictureFormat::Jpeg
-                         : kind == 2 ? PictureFormat::Gif : PictureFormat::None;
-    if (format != PictureFormat::None && !file.empty()) item->Picture = LoadPictureOfKind(format, std::move(file));
-  }
+void TLessonImagesItem::Fields(RecordVisitor& v) {
+  v.Int32("Number", Number);
+  v.KindedPicture("Picture", Picture, Kind, "image table picture");
 }
 
-void TLessonImages::WriteToStream(MemoryStream& s) const {
-  WriteInt32(s, ImageCount());
-  for (const auto& e : entries_) {
-    WriteInt32(s, e->Number);
-    std::uint8_t kind = e->Kind;
-    switch (e->Picture.Format()) {
-      case PictureFormat::Bmp: kind = 0; break;
-      case PictureFormat::Jpeg: kind = 1; break;
-      case PictureFormat::Gif: kind = 2; break;
-      default: break;
-    }
-    WriteUInt8(s, kind);
-    WriteInt32(s, static_cast<std::int32_t>(e->Picture.FileBytes().size()));
-    s.Write(e->Picture.FileBytes());
+namespace {
+
+class ImageList final : public RecordList {
+ public:
+  explicit ImageList(TLessonImages& images) : images_(images) {}
+  std::size_t Count() const override { return static_cast<std::size_t>(images_.ImageCount()); }
+  std::string ClassOf(std::size_t index) const override {
+    Check(index);
+    return {};
   }
+  void VisitItemFields(std::size_t index, RecordVisitor& visitor) override {
+    Check(index);
+    images_.ItemAt(static_cast<int>(index))->Fields(visitor);
+  }
+  void Clear() override { images_.ClearEntries(); }
+  bool Append(const std::string& className) override {
+    if (!className.empty()) return false;
+    images_.ItemAt(images_.ImageCount());
+    return true;
+  }
+  bool AppendStored(std::uint8_t) override { return Append({}); }
+
+ private:
+  void Check(std::size_t index) const {
+    if (index >= Count()) throw std::out_of_range("Images: no item " + std::to_string(index));
+  }
+  TLessonImages& images_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordList> TLessonImages::EntryList() { return std::make_unique<ImageList>(*this); }
+
+void TLessonImages::Fields(RecordVisitor& v) {
+  ImageList entries(*this);
+  v.List("Images", entries, {});
+}
+
+void TLessonImages::ReadFromStream(MemoryStream& s) {
+  ClearEntries();
+  ReadFields(*this, s, kNewestLessonVersion);
 }
 
 }  // namespace lectorio::document

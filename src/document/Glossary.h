@@ -33,6 +33,8 @@ class TLessonGlossary {
   int IndexOfEntry(const TLessonGlossaryItem* entry) const;
   // The first entry in list order with that number, or null.
   TLessonGlossaryItem* FindByNumber(std::int32_t number) const;
+  // The entries as a nested list of records.
+  std::unique_ptr<RecordList> EntryList();
   // A 32-bit count, then the entries.
   void Fields(RecordVisitor& visitor);
   // Clears, then reads.
@@ -50,6 +52,11 @@ class TLessonImagesItem {
   // The stored kind byte (0 bitmap, 1 JPEG, 2 GIF; another value leaves the
   // picture empty), kept so that the table writes back as it was read.
   std::uint8_t Kind = 0;
+
+  // 32-bit Number, the kind byte, a 32-bit size N and N bytes of the picture
+  // file. The tool's JSON shows Number and Picture.
+  void Fields(RecordVisitor& visitor);
+  void VisitFields(FieldVisitor& visitor) { VisitFieldsOf(*this, visitor); }
 };
 
 class TLessonImages {
@@ -60,10 +67,13 @@ class TLessonImages {
   // until the index exists and returns it. Negative: null.
   TLessonImagesItem* ItemAt(int index);
   TLessonImagesItem* FindByNumber(std::int32_t number) const;
-  // Clears, then reads: a 32-bit count, then per entry 32-bit Number, a kind
-  // byte, a 32-bit size N and N bytes of the picture file.
+  // The entries as a nested list of records.
+  std::unique_ptr<RecordList> EntryList();
+  // A 32-bit count, then the entries.
+  void Fields(RecordVisitor& visitor);
+  // Clears, then reads.
   void ReadFromStream(MemoryStream& stream);
-  void WriteToStream(MemoryStream& stream) const;
+  void WriteToStream(MemoryStream& stream) const { WriteFields(*this, stream); }
 
  private:
   std::vector<std::unique_ptr<TLessonImagesItem>> entries_;

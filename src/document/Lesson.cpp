@@ -224,7 +224,92 @@ int ParseLessonVersion(const std::uint8_t* digits) {
   return (digits[0] - '0') * 10 + (digits[1] - '0');
 }
 
+// The scenes of a lesson: one kind of record, shown without a class.
+class SceneList final : public RecordList {
+ public:
+  SceneList(TLeccion& lesson, std::vector<std::unique_ptr<TEscena>>& scenes) : lesson_(lesson), scenes_(scenes) {}
+  std::size_t Count() const override { return scenes_.size(); }
+  std::string ClassOf(std::size_t index) const override {
+    Check(index);
+    return {};
+  }
+  void VisitItemFields(std::size_t index, RecordVisitor& visitor) override {
+    Check(index);
+    scenes_[index]->Fields(visitor);
+  }
+  void Clear() override { scenes_.clear(); }
+  bool Append(const std::string& className) override {
+    if (!className.empty()) return false;
+    lesson_.AddScene();
+    return true;
+  }
+  bool AppendStored(std::uint8_t) override { return Append({}); }
+
+ private:
+  void Check(std::size_t index) const {
+    if (index >= scenes_.size()) throw std::out_of_range("Scenes: no item " + std::to_string(index));
+  }
+  TLeccion& lesson_;
+  std::vector<std::unique_ptr<TEscena>>& scenes_;
+};
+
+// The resource table, each resource shown with its class. Not stored in the
+// index: each resource is a member of the archive of its own.
+class ResourceList final : public RecordList {
+ public:
+  explicit ResourceList(std::vector<std::unique_ptr<TRecurso>>& resources) : resources_(resources) {}
+  std::size_t Count() const override { return resources_.size(); }
+  std::string ClassOf(std::size_t index) const override {
+    Check(index);
+    return resources_[index]->ClassName();
+  }
+  void VisitItemFields(std::size_t index, RecordVisitor& visitor) override {
+    Check(index);
+    resources_[index]->Fields(visitor);
+  }
+  void Clear() override { resources_.clear(); }
+  bool Append(const std::string& className) override {
+    for (int type = 1; type <= 255; ++type) {
+      auto candidate = NewResourceOfType(static_cast<std::uint8_t>(type));
+      if (candidate && className == candidate->ClassName()) {
+        resources_.push_back(std::move(candidate));
+        return true;
+      }
+    }
+    return false;
+  }
+  bool AppendStored(std::uint8_t) override { return false; }
+
+ private:
+  void Check(std::size_t index) const {
+    if (index >= resources_.size()) throw std::out_of_range("Resources: no item " + std::to_string(index));
+  }
+  std::vector<std::unique_ptr<TRecurso>>& resources_;
+};
+
+// Every scene takes at least one byte: a count beyond what is left fails
+// before the scenes are made.
+constexpr ListLayout kSceneLayout{ListLayout::Count::Int32, 1, "lesson scenes"};
+
 }  // namespace
+
+void TLeccion::Fields(RecordVisitor& v) {
+  v.Int32("Version", Version, Since::NotStored());
+  // An older index leaves the lesson the identifier it was made with.
+  v.String("Identifier", Identifier, Since(25).KeptWhenAbsent());
+  v.String("Title", Title);
+  SceneList scenes(*this, scenes_);
+  v.List("Scenes", scenes, kSceneLayout, Since().ShownAfter("Logo"));
+  ResourceList resources(resources_);
+  v.List("Resources", resources, {}, Since::NotStored().ShownAfter("Scenes"));
+  // The lists live as long as this function: the JSON shows them later.
+  std::unique_ptr<RecordList> glossary = Glossary.EntryList();
+  v.List("Glossary", *glossary, {}, Since().ShownAfter("Resources"));
+  std::unique_ptr<RecordList> images = Images.EntryList();
+  v.List("Images", *images, {}, Since().ShownAfter("Glossary"));
+  v.Jpeg("Logo", Logo, Since(21).KeptWhenAbsent().ShownAfter("ScreenMode"));
+  v.UInt8("ScreenMode", ScreenMode, Since(24), 0);
+}
 
 int TLeccion::ReadIndex(MemoryStream& s) {
   std::uint8_t header[5];
@@ -234,42 +319,19 @@ int TLeccion::ReadIndex(MemoryStream& s) {
   if (v > kNewestLessonVersion)
     throw LectorioError(kNewerVersionMessage, "lesson version " + std::to_string(v) + " is newer than 33");
   Version = v;
-  if (v > 24) Identifier = ReadString(s);
-  Title = ReadString(s);
-  std::int32_t count = ReadInt32(s);
-  for (std::int32_t i = 0; i < count; ++i) {
-    // A scene at the end of the data would keep its defaults, but the tables
-    // after the scenes could then not be read either: fail here, before a
-    // damaged count makes millions of empty scenes.
-    if (s.AtEnd())
-      throw ReadPastEndError("the index ends after " + std::to_string(i) + " of " + std::to_string(count) + " scenes");
-    AddScene().ReadFromStream(s, v);
-  }
-  Glossary.ReadFromStream(s);
-  Images.ReadFromStream(s);
-  if (v > 20) {
-    if (ReadUInt8(s) != 0) ReadJpeg(s, Logo);
-    else Logo.Clear();
-  }
-  ScreenMode = v > 23 ? ReadUInt8(s) : 0;
-  return count;
+  ReadFields(*this, s, v);
+  // Placements find the resources the lesson already holds by identifier.
+  for (const auto& scene : scenes_)
+    for (const auto& p : scene->Placements())
+      if (!p->ResourceId.empty()) p->Resource = FindResourceById(p->ResourceId);
+  return SceneCount();
 }
 
 void TLeccion::WriteIndex(MemoryStream& s, int v) const {
   char header[6];
   std::snprintf(header, sizeof header, "lss%02d", v);
   s.Write(header, 5);
-  if (v > 24) WriteString(s, Identifier);
-  WriteString(s, Title);
-  WriteInt32(s, SceneCount());
-  for (const auto& scene : scenes_) scene->WriteToStream(s, v);
-  Glossary.WriteToStream(s);
-  Images.WriteToStream(s);
-  if (v > 20) {
-    WriteUInt8(s, Logo.Empty() ? 0 : 1);
-    if (!Logo.Empty()) WriteJpeg(s, Logo, 0);
-  }
-  if (v > 23) WriteUInt8(s, ScreenMode);
+  WriteFields(*this, s, v);
 }
 
 void TLeccion::LinkResources() {

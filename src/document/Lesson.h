@@ -134,6 +134,12 @@ class TLeccion {
   // a window can keep painting.
   void OpenArchive(const std::string& path, const std::string& password,
                    const std::function<void(int scene, int sceneCount)>& onScene = {});
+  // The fields of the lesson index after its header ("lss" and the version
+  // in two digits), in stored order; the resources, kept in members of their
+  // own, are shown by the tool's JSON between the scenes and the glossary.
+  void Fields(RecordVisitor& visitor);
+  // The fields by name (the tool's JSON).
+  void VisitFields(FieldVisitor& visitor) { VisitFieldsOf(*this, visitor); }
   // Reads the lesson index from a stream at its start; returns the scene count.
   int ReadIndex(MemoryStream& stream);
   // Writes the lesson index in the given version's layout.

@@ -255,7 +255,41 @@ struct JpegTraits {
   static void Show(FieldVisitor& fv, const char* name, Value& v) { fv.PictureField(name, v); }
 };
 
+PictureFormat FormatOfKindByte(std::uint8_t kind) {
+  switch (kind) {
+    case 0: return PictureFormat::Bmp;
+    case 1: return PictureFormat::Jpeg;
+    case 2: return PictureFormat::Gif;
+    default: return PictureFormat::None;
+  }
+}
+
+struct PictureOfKindTraits {
+  using Value = Picture;
+  static void Read(MemoryStream& s, const FieldRef& f, Value& v) {
+    std::int32_t size = ReadInt32(s);
+    Bytes file = size > 0 ? ReadBytes(s, static_cast<std::size_t>(size), f.what) : Bytes();
+    PictureFormat format = FormatOfKindByte(f.kind ? *f.kind : 0xFF);
+    v.Clear();
+    if (format != PictureFormat::None && !file.empty()) v = LoadPictureOfKind(format, std::move(file));
+  }
+  static void Write(MemoryStream& s, const FieldRef&, const Value& v) {
+    WriteInt32(s, static_cast<std::int32_t>(v.FileBytes().size()));
+    s.Write(v.FileBytes());
+  }
+  static void Show(FieldVisitor& fv, const char* name, Value& v) { fv.PictureField(name, v); }
+};
+
 }  // namespace
+
+std::uint8_t PictureKindByte(const Picture& picture, std::uint8_t held) {
+  switch (picture.Format()) {
+    case PictureFormat::Bmp: return 0;
+    case PictureFormat::Jpeg: return 1;
+    case PictureFormat::Gif: return 2;
+    default: return held;
+  }
+}
 
 namespace codecs {
 const FieldCodec Int32 = Codec<Int32Traits>::kCodec;
@@ -278,6 +312,7 @@ const FieldCodec Raw = RawCodec::kCodec;
 const FieldCodec Font = Codec<FontTraits>::kCodec;
 const FieldCodec Picture = Codec<PictureTraits>::kCodec;
 const FieldCodec Jpeg = Codec<JpegTraits>::kCodec;
+const FieldCodec PictureOfKind = Codec<PictureOfKindTraits>::kCodec;
 }  // namespace codecs
 
 // --- reading ---
@@ -290,7 +325,8 @@ void StreamReader::Field(const FieldRef& f) {
   }
 }
 
-void StreamReader::List(const char*, RecordList& list, const ListLayout& layout, Since) {
+void StreamReader::List(const char*, RecordList& list, const ListLayout& layout, Since shown) {
+  if (!shown.EverStored()) return;
   // A negative count reads as no items, as the stored loop runs no times.
   std::int64_t count = layout.count == ListLayout::Count::UInt8 ? ReadUInt8(stream_) : ReadInt32(stream_);
   if (layout.leastItemBytes > 0) CheckCountFits(stream_, count, layout.leastItemBytes, layout.what);
@@ -340,7 +376,8 @@ void StreamWriter::Field(const FieldRef& f) {
   if (f.since.StoredAt(Version())) f.codec->write(stream_, f);
 }
 
-void StreamWriter::List(const char*, RecordList& list, const ListLayout& layout, Since) {
+void StreamWriter::List(const char*, RecordList& list, const ListLayout& layout, Since shown) {
+  if (!shown.EverStored()) return;
   std::size_t count = list.Count();
   if (layout.count == ListLayout::Count::UInt8) {
     // The count is one byte: the items past 255 are not written.

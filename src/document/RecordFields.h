@@ -106,12 +106,17 @@ struct FieldRef {
   const char* what = nullptr;       // the field in read errors, where the codec names it
   std::size_t size = 0;             // raw bytes: how many
   const void* written = nullptr;    // a value the writer stores in place of the one held
+  const std::uint8_t* kind = nullptr;  // a picture stored by kind: the kind byte read before it
 };
 
 namespace codecs {
 extern const FieldCodec Int32, Int16In32, UInt16In32, UInt8, Flag32, Bool32, Bool8, Colour, Double, DateTime,
-    String, LongString, StringList, Rect, SizedBytes, Blob, Raw, Font, Picture, Jpeg;
+    String, LongString, StringList, Rect, SizedBytes, Blob, Raw, Font, Picture, Jpeg, PictureOfKind;
 }  // namespace codecs
+
+// The kind byte of a picture stored by kind: 0 bitmap, 1 JPEG, 2 GIF. A
+// picture of none of these formats keeps the byte it was read with.
+std::uint8_t PictureKindByte(const lectorio::Picture& picture, std::uint8_t held);
 
 // How a nested list is stored: the width of its count, and the least bytes
 // an item takes, so that a damaged count fails before the list grows.
@@ -242,10 +247,24 @@ class RecordVisitor {
   void Picture(const char* name, lectorio::Picture& v, Since s) { Field(Ref(name, s, codecs::Picture, &v, nullptr)); }
   // A presence byte and, when it is not 0, a JPEG with its size.
   void Jpeg(const char* name, lectorio::Picture& v, Since s = {}) { Field(Ref(name, s, codecs::Jpeg, &v, nullptr)); }
+  // A kind byte, a 32-bit size and the picture file, decoded as the kind
+  // says (see PictureKindByte). A byte of no known kind, or no bytes, leave
+  // the picture empty. The byte read is kept in `kind`, a hidden field of its
+  // own, so that the record writes back as it was read; the byte written is
+  // the picture's own when it has one of the formats. `what` names the file
+  // in errors.
+  void KindedPicture(const char* name, lectorio::Picture& v, std::uint8_t& kind, const char* what, Since s = {}) {
+    DerivedUInt8("Kind", kind, PictureKindByte(v, kind), s.Hidden());
+    FieldRef f = Ref(name, s, codecs::PictureOfKind, &v, nullptr);
+    f.kind = &kind;
+    f.what = what;
+    Field(f);
+  }
 
   // --- nested records ---
   // `shown` only places the list in the tool's JSON; lists are stored in
-  // every version.
+  // every version, but for one that is NotStored (kept elsewhere than in
+  // the record's stream: shown, copied and compared only).
   virtual void List(const char* name, RecordList& list, const ListLayout& layout, Since shown = {}) = 0;
   // The task of a scene: its type code byte and its record; 255 for none.
   // The record of "no task" is stored from version 16 on.

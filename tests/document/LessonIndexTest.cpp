@@ -78,6 +78,36 @@ TEST_F(LessonIndex, EveryVersionGate) {
   }
 }
 
+TEST_F(LessonIndex, TheTablesAfterTheScenesAndTheResourcesOutsideTheIndex) {
+  const Bytes logo = EncodeJpeg(RgbaImage::Filled(8, 8, 1, 2, 3), 80);
+  const Bytes bmp = Picture::FromImageAsBmp(RgbaImage::Filled(2, 2, 5, 5, 5)).FileBytes();
+  B b;
+  b.Text("lss33").Str("ID").Str("T").I32(2).Raw(Scene(33, "uno")).Raw(Scene(33, "dos"));
+  b.I32(1).I32(4).Str("t\xE9rmino").Str("<b>def</b>");                                   // glossary
+  b.I32(1).I32(6).U8(0).I32(static_cast<std::int64_t>(bmp.size())).Raw(bmp);              // image table
+  b.U8(1).I32(static_cast<std::int64_t>(logo.size())).Raw(logo).U8(0);                    // logo, screen mode
+  TLeccion lesson;
+  lesson.AddScene().Name = "antes";  // reading replaces the scenes held
+  auto image = NewResourceOfType(1);
+  image->Number = 3;
+  lesson.AddResource(std::move(image));
+  MemoryStream s(b);
+  ASSERT_EQ(lesson.ReadIndex(s), 2);
+  EXPECT_TRUE(s.AtEnd());
+  EXPECT_EQ(lesson.SceneAt(0)->Name, "uno");
+  EXPECT_EQ(lesson.SceneAt(1)->Name, "dos");
+  EXPECT_EQ(lesson.SceneAt(0)->Lesson(), &lesson);
+  ASSERT_EQ(lesson.Glossary.EntryCount(), 1);
+  EXPECT_EQ(lesson.Glossary.EntryAt(0).Term, "t\xE9rmino");
+  ASSERT_EQ(lesson.Images.ImageCount(), 1);
+  EXPECT_EQ(lesson.Images.ItemAt(0)->Picture.Format(), PictureFormat::Bmp);
+  EXPECT_EQ(lesson.Logo.Width(), 8);
+  EXPECT_EQ(lesson.Resources().size(), 1u) << "the resources are not part of the index";
+  MemoryStream again;
+  lesson.WriteIndex(again, 33);
+  EXPECT_EQ(test::ToHex(again.Data()), test::ToHex(b)) << "nothing of the resources is written";
+}
+
 TEST_F(LessonIndex, HeaderErrors) {
   struct Case {
     std::string header;

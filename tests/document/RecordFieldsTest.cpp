@@ -9,6 +9,8 @@
 
 #include "base/Errors.h"
 #include "document/Fuente.h"
+#include "document/Glossary.h"
+#include "document/Lesson.h"
 #include "document/RecordFields.h"
 #include "support/ByteBuilder.h"
 #include "support/TestSupport.h"
@@ -216,6 +218,93 @@ TEST(RecordFields, TheFontListIsItsStoredRecord) {
   MemoryStream in(stored);
   back.ReadFromStream(in);
   EXPECT_EQ(back, font);
+}
+
+// A 1 x 1 GIF, as a paint program stores it.
+Bytes TinyGif() {
+  const char* hex = "47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b";
+  Bytes b;
+  for (const char* c = hex; c[0] && c[1]; c += 2) b.push_back(static_cast<std::uint8_t>(std::stoi(std::string(c, 2), nullptr, 16)));
+  return b;
+}
+
+TEST(RecordFields, TheImageTableDecodesEachPictureByItsKindByte) {
+  const Bytes bmp = Picture::FromImageAsBmp(RgbaImage::Filled(3, 2, 1, 2, 3)).FileBytes();
+  const Bytes jpeg = EncodeJpeg(RgbaImage::Filled(4, 5, 9, 9, 9), 70);
+  const Bytes gif = TinyGif();
+  struct Entry {
+    std::int32_t number;
+    std::uint8_t kind;
+    Bytes file;
+    PictureFormat format;  // what the entry holds once read
+    int width, height;
+    bool writtenBack;  // its file is written back
+  };
+  const Entry entries[] = {
+      {7, 0, bmp, PictureFormat::Bmp, 3, 2, true},
+      {-2, 1, jpeg, PictureFormat::Jpeg, 4, 5, true},
+      {3, 2, gif, PictureFormat::Gif, 1, 1, true},
+      {4, 1, {}, PictureFormat::None, 0, 0, true},      // no bytes: no picture
+      {5, 9, jpeg, PictureFormat::None, 0, 0, false},  // a kind byte of no format: the file is not kept
+  };
+  B stored, written;
+  stored.I32(std::size(entries));
+  written.I32(std::size(entries));
+  for (const auto& e : entries) {
+    stored.I32(e.number).U8(e.kind).I32(static_cast<std::int64_t>(e.file.size())).Raw(e.file);
+    written.I32(e.number).U8(e.kind);
+    if (e.writtenBack) written.I32(static_cast<std::int64_t>(e.file.size())).Raw(e.file);
+    else written.I32(0);
+  }
+  TLessonImages images;
+  images.ItemAt(0)->Number = 99;  // reading clears what was there
+  MemoryStream in(stored);
+  images.ReadFromStream(in);
+  EXPECT_TRUE(in.AtEnd());
+  ASSERT_EQ(images.ImageCount(), static_cast<int>(std::size(entries)));
+  for (int i = 0; i < images.ImageCount(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& e = entries[i];
+    const TLessonImagesItem& item = *images.ItemAt(i);
+    EXPECT_EQ(item.Number, e.number);
+    EXPECT_EQ(item.Kind, e.kind);
+    EXPECT_EQ(item.Picture.Format(), e.format);
+    EXPECT_EQ(item.Picture.Width(), e.width);
+    EXPECT_EQ(item.Picture.Height(), e.height);
+  }
+  MemoryStream out;
+  images.WriteToStream(out);
+  EXPECT_EQ(test::ToHex(out.Data()), test::ToHex(written));
+
+  // a picture set in memory is written with the kind byte of its format
+  TLessonImages made;
+  made.ItemAt(0)->Number = 1;
+  made.ItemAt(0)->Kind = 2;
+  made.ItemAt(0)->Picture = Picture::FromFileBytes(jpeg);
+  MemoryStream madeOut;
+  made.WriteToStream(madeOut);
+  EXPECT_EQ(test::ToHex(madeOut.Data()),
+            test::ToHex(B().I32(1).I32(1).U8(1).I32(static_cast<std::int64_t>(jpeg.size())).Raw(jpeg)));
+  // and the field visitor sees the number and the picture, not the kind byte
+  NameRecorder names;
+  made.ItemAt(0)->VisitFields(names);
+  EXPECT_EQ(names.names, (std::vector<std::string>{"Int Number", "Picture Picture"}));
+}
+
+TEST(RecordFields, AnImageTablePictureCutShortFails) {
+  const Bytes jpeg = EncodeJpeg(RgbaImage::Filled(4, 4, 1, 1, 1), 70);
+  TLessonImages images;
+  MemoryStream in(B().I32(1).I32(1).U8(1).I32(static_cast<std::int64_t>(jpeg.size()) + 1).Raw(jpeg));
+  EXPECT_THROW(images.ReadFromStream(in), ReadPastEndError);
+}
+
+TEST(RecordFields, TheLessonShowsItsIndexInTheOrderOfTheToolsJson) {
+  TLeccion lesson;
+  NameRecorder names;
+  lesson.VisitFields(names);
+  EXPECT_EQ(names.names, (std::vector<std::string>{"Int Version", "Text Identifier", "Text Title", "Byte ScreenMode",
+                                                   "Picture Logo", "List Scenes", "List Resources", "List Glossary",
+                                                   "List Images"}));
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ void JsonFieldWriter::List(const char* name, document::FieldList& list) {
     ordered_json item = cls.empty() ? ordered_json::object() : ordered_json{{"Class", cls}};
     JsonFieldWriter inner(item, sink_);
     list.VisitItem(i, inner);
+    if (afterItem) afterItem(name, i, item);
     items.push_back(item);
   }
   out_[name] = items;

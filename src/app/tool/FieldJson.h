@@ -40,6 +40,10 @@ class JsonFieldWriter : public document::FieldVisitor {
   void List(const char* name, document::FieldList& list) override;
   // null, or the task's class, its fields and what the tool adds to them.
   void Task(const char* name, std::unique_ptr<document::TInteractivity>& task) override;
+  // Called after each item of a list of this object is printed, with the
+  // list's name, the item's index and its JSON, so that the caller can add
+  // what it shows beside the item's fields.
+  std::function<void(const char* list, std::size_t index, ordered_json& item)> afterItem;
 
  private:
   ordered_json& out_;

@@ -14,55 +14,14 @@ namespace lectorio::tool {
 namespace fs = std::filesystem;
 using namespace lectorio::document;
 
-namespace {
-
-ordered_json SceneJson(TEscena& s, const PayloadSink& sink) {
-  ordered_json j = ordered_json::object();
-  JsonFieldWriter writer(j, sink);
-  s.VisitFields(writer);
-  return j;
-}
-
-ordered_json ResourceJson(TRecurso& r, const PayloadSink& sink) {
-  ordered_json j{{"Class", r.ClassName()}};
-  JsonFieldWriter writer(j, sink);
-  r.VisitFields(writer);
-  AddResourceExtras(r, j);
-  return j;
-}
-
-}  // namespace
-
 ordered_json LessonJson(TLeccion& lesson, const PayloadSink& sink) {
-  ordered_json scenes = ordered_json::array();
-  for (const auto& s : lesson.Scenes()) scenes.push_back(SceneJson(*s, sink));
-  ordered_json resources = ordered_json::array();
-  for (const auto& r : lesson.Resources()) resources.push_back(ResourceJson(*r, sink));
-  ordered_json glossary = ordered_json::array();
-  for (int i = 0; i < lesson.Glossary.EntryCount(); ++i) {
-    ordered_json j = ordered_json::object();
-    JsonFieldWriter writer(j, sink);
-    lesson.Glossary.EntryAt(i).VisitFields(writer);
-    glossary.push_back(j);
-  }
-  ordered_json images = ordered_json::array();
-  for (int i = 0; i < lesson.Images.ImageCount(); ++i) {
-    auto* item = lesson.Images.ItemAt(i);
-    ordered_json j{{"Number", item->Number}};
-    JsonFieldWriter writer(j, sink);
-    writer.PictureField("Picture", item->Picture);
-    images.push_back(j);
-  }
-  ordered_json out{{"Version", lesson.Version},
-                   {"Identifier", Text(lesson.Identifier)},
-                   {"Title", Text(lesson.Title)},
-                   {"ScreenMode", lesson.ScreenMode}};
+  ordered_json out = ordered_json::object();
   JsonFieldWriter writer(out, sink);
-  writer.PictureField("Logo", lesson.Logo);
-  out["Scenes"] = scenes;
-  out["Resources"] = resources;
-  out["Glossary"] = glossary;
-  out["Images"] = images;
+  // A resource shows beside its fields what the tool decodes of its content.
+  writer.afterItem = [&](const char* list, std::size_t index, ordered_json& item) {
+    if (std::string(list) == "Resources") AddResourceExtras(*lesson.Resources().at(index), item);
+  };
+  lesson.VisitFields(writer);
   return out;
 }
 
@@ -187,10 +146,8 @@ void PackLesson(const ordered_json& spec, const fs::path& base, const std::strin
   }
   const auto& images = Member(spec, "Images");
   for (std::size_t i = 0; i < images.size(); ++i) {
-    auto* item = lesson.Images.ItemAt(static_cast<int>(i));
     JsonFieldReader ir(images[i], base, "Images[" + std::to_string(i) + "]");
-    ir.Int("Number", item->Number);
-    ir.PictureField("Picture", item->Picture);
+    lesson.Images.ItemAt(static_cast<int>(i))->VisitFields(ir);
   }
   try {
     lesson.WriteArchive(archivePath, password);
