@@ -60,10 +60,9 @@ void TQzHtmlLabel2::SetHtml(const std::string& markup) {
   dirty_ = true;
   update();
   reading_.reset();
+  ++readingVersion_;
   if (platform::AccessibilityListening()) {
     // screen readers hear of the new words (and links)
-    if (auto* mine = dynamic_cast<QzHtmlLabel2Accessible*>(QAccessible::queryAccessibleInterface(this)))
-      mine->TextChanged();
     QAccessibleEvent changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
     QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
@@ -157,6 +156,7 @@ void TQzHtmlLabel2::SetOnDynamicUpdate(TDynamicUpdateEvent e) {
   renderer_->OnDynamicUpdate = std::move(e);
   ownDynamicHandler_ = true;
   reading_.reset();
+  ++readingVersion_;
 }
 
 TCursorKind TQzHtmlLabel2::Cursor() const {

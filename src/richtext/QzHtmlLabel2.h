@@ -31,6 +31,9 @@ class TQzHtmlLabel2 : public QWidget, public TMouseSender {
   // The words as a screen reader reads them (made when first asked for
   // after each change of the markup).
   const TReadingText& ReadingText() const;
+  // Counts the changes of the markup (what was read of it is stale once
+  // this moved on).
+  int ReadingVersion() const { return readingVersion_; }
   // Follows a link as a click on it does.
   void ActivateLink(const std::string& href);
   // Where the words of the link to `href` were last drawn, in the label's
@@ -108,6 +111,7 @@ class TQzHtmlLabel2 : public QWidget, public TMouseSender {
   int parseCount_ = 0;
   bool ownDynamicHandler_ = false;  // SetOnDynamicUpdate replaced the label's
   mutable std::optional<TReadingText> reading_;
+  int readingVersion_ = 0;
 };
 
 }  // namespace lectorio

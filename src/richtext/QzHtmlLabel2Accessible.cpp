@@ -104,20 +104,20 @@ QString QzHtmlLabel2Accessible::text(QAccessible::Text t) const {
 }
 
 void QzHtmlLabel2Accessible::MakeLinks() const {
-  if (linksMade_) return;
-  linksMade_ = true;
+  // the links of the text shown now: made again after each change of it
+  if (linksVersion_ == Label()->ReadingVersion()) return;
+  DropLinks();
+  linksVersion_ = Label()->ReadingVersion();
   const int count = static_cast<int>(Label()->ReadingText().Links.size());
   for (int i = 0; i < count; ++i)
     links_.push_back(QAccessible::registerAccessibleInterface(new HtmlLinkAccessible(Label(), i)));
 }
 
-void QzHtmlLabel2Accessible::DropLinks() {
+void QzHtmlLabel2Accessible::DropLinks() const {
   for (QAccessible::Id id : links_) QAccessible::deleteAccessibleInterface(id);
   links_.clear();
-  linksMade_ = false;
+  linksVersion_ = -1;
 }
-
-void QzHtmlLabel2Accessible::TextChanged() { DropLinks(); }
 
 int QzHtmlLabel2Accessible::childCount() const {
   MakeLinks();

@@ -41,17 +41,14 @@ class QzHtmlLabel2Accessible : public QAccessibleWidget, public QAccessibleTextI
   void scrollToSubstring(int, int) override {}
   QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
-  // The label's text changed: the links' children are made anew.
-  void TextChanged();
-
  private:
   TQzHtmlLabel2* Label() const;
   QString Whole() const;
   void MakeLinks() const;
-  void DropLinks();
+  void DropLinks() const;
 
   mutable std::vector<QAccessible::Id> links_;
-  mutable bool linksMade_ = false;
+  mutable int linksVersion_ = -1;  // the label's reading the links were made of
 };
 
 }  // namespace lectorio
