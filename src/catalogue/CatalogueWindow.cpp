@@ -157,6 +157,7 @@ TfrmLectorio::TfrmLectorio(const QString& courseDir, LessonViewer* viewer, QWidg
 
   Contenidos = new CatalogueTreeWidget(this);
   Contenidos->setObjectName(QStringLiteral("Contenidos"));
+  Contenidos->setAccessibleName(QStringLiteral("Contenido del curso"));
   Contenidos->setGeometry(23, 50, 338, 512);
   Contenidos->setHeaderHidden(true);
   Contenidos->setIndentation(19);

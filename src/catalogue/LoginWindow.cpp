@@ -137,6 +137,9 @@ TfrmLectoriologin::TfrmLectoriologin(const TCurso& course, std::function<void()>
   edtUsuario = MakeEdit(this, "edtUsuario", QRect(325, 193, 121, 26), false);
   lblUserPass = MakeLabel(this, "lblUserPass", QStringLiteral("&Contraseña:"), QRect(226, 228, 89, 20));
   edtPassword = MakeEdit(this, "edtPassword", QRect(325, 225, 121, 26), true);
+  // the labels are painted with their shadow: screen readers get the boxes' names here
+  edtUsuario->setAccessibleName(QStringLiteral("Usuario"));
+  edtPassword->setAccessibleName(QStringLiteral("Contraseña"));
   lblUsuario->setBuddy(edtUsuario);
   lblUserPass->setBuddy(edtPassword);
 
@@ -169,6 +172,8 @@ TfrmLectoriologin::TfrmLectoriologin(const TCurso& course, std::function<void()>
   edtProxyUser = MakeEdit(pnlProxy, "edtProxyUser", QRect(105, 33, 121, 26), false);
   lblProxyPass = MakeLabel(pnlProxy, "lblProxyPass", QStringLiteral("&Contraseña:"), QRect(6, 68, 89, 20));
   edtProxyPass = MakeEdit(pnlProxy, "edtProxyPass", QRect(105, 65, 121, 26), true);
+  edtProxyUser->setAccessibleName(QStringLiteral("Usuario del proxy"));
+  edtProxyPass->setAccessibleName(QStringLiteral("Contraseña del proxy"));
   lblProxyUser->setBuddy(edtProxyUser);
   lblProxyPass->setBuddy(edtProxyPass);
 
