@@ -66,9 +66,11 @@ TfrmGlosarySearch::TfrmGlosarySearch(const TLeccion& lesson, QWidget* parent) : 
   edtSearch = new QLineEdit(panel4);
   edtSearch->setObjectName(QStringLiteral("edtSearch"));
   edtSearch->setGeometry(42, 4, 172, 21);
+  label1->setBuddy(edtSearch);  // the box's name for screen readers
   lstTitles = new QListWidget(panel4);
   lstTitles->setObjectName(QStringLiteral("lstTitles"));
   lstTitles->setGeometry(4, 29, 210, 198);
+  lstTitles->setAccessibleName(QStringLiteral("Términos del glosario"));
   lstTitles->setUniformItemSizes(true);
   lstTitles->setStyleSheet(QStringLiteral("QListWidget::item { height: 13px; padding: 0px; }"));
   auto* panel5 = new QWidget(this);

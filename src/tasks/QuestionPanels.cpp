@@ -10,6 +10,7 @@
 
 #include "base/Errors.h"
 #include "base/Text1252.h"
+#include "platform/Accessibility.h"
 #include "platform/Fonts.h"
 #include "platform/LoadingWindow.h"
 #include "platform/MessageBoxes.h"
@@ -181,6 +182,7 @@ TQuestionPanel::TQuestionPanel(TQuestionsPanel& container, interactivity::TInter
   // the question, wrapped 160 narrower than the panel
   const QFont titleFont = Arial(12, true);
   const QString titleText = Shown(question.QuestionText);
+  setAccessibleName(titleText);
   title_ = MakeLabel(this, titleFont, kNavy, titleText, true);
   titleTop_ = y;
   const int titleWidth = std::max(width - 160, 1);
@@ -295,6 +297,7 @@ void TQuestionPanel::AnswerClicked(AnswerButton& button) {
   explanation_->show();
   container_.ScrollToBottom();
   inner->setUpdatesEnabled(true);
+  platform::Announce(window(), verdict_->text() + QStringLiteral(". ") + text);
 }
 
 void TQuestionPanel::FeedbackTimerFired() {
@@ -364,6 +367,7 @@ void TQuestionPanel::ShowGrade(const interactivity::QuestionGrade& grade) {
   explanation_->setGeometry(10, top, width, WrappedHeight(font, width, text));
   explanation_->show();
   resize(this->width(), explanation_->geometry().bottom() + 1 + 10);
+  platform::Announce(window(), verdict_->text() + QStringLiteral(". ") + text);
 }
 
 // ---- the container -------------------------------------------------------
@@ -518,6 +522,7 @@ void TQuestionsPanel::StackFromTop() {
 void TQuestionsPanel::ShowScore(const QString& text) {
   if (!scoreLabel_) return;
   scoreLabel_->setText(platform::DisplayText(text));
+  platform::Announce(window(), scoreLabel_->text());
   scorePanel_->show();
   scorePanel_->raise();
 }

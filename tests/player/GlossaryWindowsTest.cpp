@@ -1,6 +1,7 @@
 // The glossary windows: the search order, keys, the term window's title.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -39,6 +40,19 @@ TEST_F(GlossarySearch, TitlesThatBeginWithTheTextComeFirst) {
   EXPECT_TRUE(window_->lblTitulo->text().isEmpty());
   EXPECT_EQ(window_->html->Html(), "");
   EXPECT_EQ(window_->LastShown(), -1);
+}
+
+TEST_F(GlossarySearch, TheSearchBoxAndTheListAreNamedForScreenReaders) {
+  struct Case {
+    QWidget* widget;
+    QString name;
+  };
+  for (const Case& c : {Case{window_->edtSearch, QStringLiteral("Titulo:")},
+                        Case{window_->lstTitles, QStringLiteral("Términos del glosario")}}) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.widget);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), c.name) << c.widget->objectName().toStdString();
+  }
 }
 
 TEST_F(GlossarySearch, RefiningKeepsTheSelectionWithoutShowingItAgain) {

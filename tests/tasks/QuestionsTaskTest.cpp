@@ -11,6 +11,7 @@
 #include "FakeHost.h"
 #include "base/Errors.h"
 #include "base/Text1252.h"
+#include "platform/Accessibility.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
 #include "tasks/QuestionsTask.h"
@@ -265,6 +266,55 @@ TEST_F(QuestionsTaskTest, LessonQuestionsAreAnsweredOneAfterTheOtherOnTheClock) 
   // after the last question's verdict the task is done (the window pauses)
   EXPECT_EQ(host.succeeded, 1);
   EXPECT_TRUE(task->Busy());
+}
+
+// What a screen reader hears, recorded while it lives.
+class Announcements {
+ public:
+  Announcements() {
+    platform::SetAccessibilityObserved(true);  // the recorder stands in for a screen reader
+    platform::SetAnnouncementObserver([this](QWidget*, const QString& text) { said << text; });
+  }
+  ~Announcements() {
+    platform::SetAnnouncementObserver({});
+    platform::SetAccessibilityObserved(false);
+  }
+  QStringList said;
+};
+
+// A screen reader hears each verdict with its explanation, and each
+// question panel is named by its question.
+TEST_F(QuestionsTaskTest, VerdictsAreAnnouncedAndPanelsNamedByTheirQuestion) {
+  Announcements heard;
+  AddQuestion("Primera", {"0Roma", "1París"}, "Es París.");
+  AddQuestion("Segunda", {"1Sí", "0No"}, "Sí.");
+  Start();
+  EXPECT_EQ(QuestionPanel(0).accessibleName(), QStringLiteral("Primera"));
+  EXPECT_EQ(QuestionPanel(1).accessibleName(), QStringLiteral("Segunda"));
+  EXPECT_TRUE(heard.said.isEmpty());
+  Click(Answer(0, 0));  // Roma: wrong
+  ASSERT_EQ(heard.said.size(), 1);
+  EXPECT_EQ(heard.said[0], QStringLiteral("INCORRECTO. Respondió: Roma\n\nEs París."));
+  time.Advance(5000);
+  Click(Answer(1, 0));  // Sí: right
+  ASSERT_EQ(heard.said.size(), 2);
+  EXPECT_EQ(heard.said[1], QStringLiteral("CORRECTO. Respondió: Sí\n\nSí."));
+}
+
+// An evaluation grades every panel at once, each heard in turn.
+TEST_F(QuestionsTaskTest, AnEvaluationsVerdictsAreAnnouncedInTurn) {
+  Announcements heard;
+  AddEvaluative("Uno", {{"a", true}, {"b", false}});
+  AddEvaluative("Dos", {{"a", false}, {"b", true}});
+  record.Evaluative = true;
+  record.EvaluationId = "EV-2";
+  host.baseUrl = "http://127.0.0.1:9/";  // nothing listens there
+  Start();
+  Click(Answer(0, 0));
+  Click(Answer(1, 0));
+  Click(*Panel().EvaluateButton(), QPoint(25, 10));
+  ASSERT_GE(heard.said.size(), 2);
+  EXPECT_EQ(heard.said.mid(0, 2), (QStringList{QStringLiteral("CORRECTO. Porque sí."), QStringLiteral("INCORRECTO. Porque sí.")}));
 }
 
 TEST_F(QuestionsTaskTest, TheStackScrollsPast430AndLessonQuestionsShowTheNewest) {
