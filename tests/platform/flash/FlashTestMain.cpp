@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/AnimationPlayer.h"
+#include "platform/WebAnimationPlayer.h"
 #include "platform/flash/FlashTestSupport.h"
 
 namespace {
@@ -87,6 +88,9 @@ int main(int argc, char** argv) {
   {
     QApplication app(argc, argv);
     status = RUN_ALL_TESTS();
+    // the pages kept for the next movie go before the application: a page
+    // left when it ends holds the web engine's teardown up
+    lectorio::platform::ReleaseWebPlayerPages();
     lectorio::test::ReleaseFlashPages();
   }
   StopVirtualDisplay();
