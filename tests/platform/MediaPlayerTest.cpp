@@ -380,7 +380,13 @@ TEST(MediaPlayer, AModuleThatCannotBeLoadedLeavesStillPlayers) {
     EXPECT_TRUE(warnings.Texts().first().contains(QStringLiteral("media player")));
   }
   detail::ForgetMediaModuleLoad();
-  EXPECT_NE(dynamic_cast<QtMediaPlayer*>(CreateMediaPlayer(nullptr).get()), nullptr) << "loaded again";
+  auto loaded = CreateMediaPlayer(nullptr);
+  EXPECT_NE(dynamic_cast<QtMediaPlayer*>(loaded.get()), nullptr) << "loaded again";
+  // the sound library's threads settle before the player goes and before
+  // the process ends (torn down in the middle, its locks crashed the exit)
+  QTest::qWait(50);
+  loaded.reset();
+  QTest::qWait(50);
 }
 
 // ---------------------------------------------------------------------------
