@@ -17,7 +17,7 @@
 #include "base/Text1252.h"
 #include "document/Interactivity.h"
 #include "platform/Clock.h"
-#include "player/LessonViewer.h"
+#include "player/DrivenLesson.h"
 
 namespace lectorio::player {
 
@@ -83,39 +83,33 @@ class PaintWait : public QObject {
   bool finished_ = false;
 };
 
-bool PlaysAnimation(const TfrmLessonViewer& w) {
-  for (const auto& media : w.MediaControls())
-    if (media->MediaKind() == SceneMedia::Animation) return true;
-  return false;
-}
-
 // The walk's learner: mouse input at a point of the scene area, through the
 // window, reaches the control that lies there; keys and text go to the
 // control with the focus.
 class WalkLearner : public tasks::Learner {
  public:
-  explicit WalkLearner(TfrmLessonViewer& window) : w_(window) {}
+  explicit WalkLearner(DrivenLesson& window) : w_(window) {}
   // The pointer comes from beside the point, as a hand brings it (the
   // window system reports no move to where the pointer already is).
   void MoveTo(QPoint scenePoint) override {
-    QTest::mouseMove(w_.SceneArea(), scenePoint - QPoint(1, 0));
-    QTest::mouseMove(w_.SceneArea(), scenePoint);
+    QTest::mouseMove(&w_.Stage(), scenePoint - QPoint(1, 0));
+    QTest::mouseMove(&w_.Stage(), scenePoint);
   }
   void Click(QPoint scenePoint, Qt::MouseButton button) override {
-    QTest::mouseClick(w_.SceneArea(), button, Qt::NoModifier, scenePoint);
+    QTest::mouseClick(&w_.Stage(), button, Qt::NoModifier, scenePoint);
   }
   void DoubleClick(QPoint scenePoint) override {
-    QTest::mouseDClick(w_.SceneArea(), Qt::LeftButton, Qt::NoModifier, scenePoint);
+    QTest::mouseDClick(&w_.Stage(), Qt::LeftButton, Qt::NoModifier, scenePoint);
   }
   void Press(QPoint scenePoint, Qt::MouseButton button) override {
-    QTest::mousePress(w_.SceneArea(), button, Qt::NoModifier, scenePoint);
+    QTest::mousePress(&w_.Stage(), button, Qt::NoModifier, scenePoint);
   }
   void DragTo(QPoint scenePoint) override {
-    QTest::mouseMove(w_.SceneArea(), scenePoint);
+    QTest::mouseMove(&w_.Stage(), scenePoint);
     QApplication::processEvents();
   }
   void Release(QPoint scenePoint, Qt::MouseButton button) override {
-    QTest::mouseRelease(w_.SceneArea(), button, Qt::NoModifier, scenePoint);
+    QTest::mouseRelease(&w_.Stage(), button, Qt::NoModifier, scenePoint);
   }
   void PressKey(int qtKey, Qt::KeyboardModifiers modifiers) override {
     QTest::keyClick(KeyTarget(), static_cast<Qt::Key>(qtKey), modifiers);
@@ -124,10 +118,10 @@ class WalkLearner : public tasks::Learner {
 
  private:
   QWidget* KeyTarget() {
-    QWidget* focus = w_.window()->focusWidget();
-    return focus ? focus : &w_;
+    QWidget* focus = w_.Window().focusWidget();
+    return focus ? focus : &w_.Window();
   }
-  TfrmLessonViewer& w_;
+  DrivenLesson& w_;
 };
 
 // Types a text into a field a character at a time, each as the key event
@@ -183,8 +177,9 @@ CourseWalk::CourseWalk(catalogue::TfrmLectorio& catalogue, PlayerLessonViewer& v
     : catalogue_(catalogue), shotDir_(std::move(shotDir)), out_(out) {
   timer_.setInterval(std::max(stepMs, 1));
   connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
-  viewer.OnWindowShown = [this](TfrmLessonViewer& w) {
-    window_ = &w;
+  viewer.OnWindowShown = [this](DrivenLesson& w) {
+    window_ = &w.Window();
+    lesson_ = &w;
     seenStarts_ = 0;
     doneFor_ = -1;
     actions_ = 0;
@@ -226,7 +221,7 @@ void CourseWalk::Step() {
   SavePending();
   if (finished_ || picturesWaiting_ > 0) return;
   if (inLesson_) {
-    if (window_) StepLesson(*window_);
+    if (window_) StepLesson(*lesson_);
     return;
   }
   StepCatalogue();
@@ -244,6 +239,7 @@ void CourseWalk::StepCatalogue() {
   if (node->NodeKind == catalogue::NodeKinds::EvaluativeQuestionnaire && node->Parent())
     run_.title += " (" + Win1252ToUtf8(node->Parent()->Caption) + ")";
   window_ = nullptr;
+  lesson_ = nullptr;
   inLesson_ = true;
   // Visualizar returns when the lesson window has closed; the steps inside
   // the lesson run meanwhile from the step timer, which cannot fire while
@@ -268,7 +264,7 @@ void CourseWalk::LessonEnded() {
   if (!run_.completed) failed_ = true;
 }
 
-void CourseWalk::StepLesson(TfrmLessonViewer& w) {
+void CourseWalk::StepLesson(DrivenLesson& w) {
   // nothing to see or do while a scene is being torn down, built or started
   if (!w.SceneRunning()) return;
   if (w.StartedScenes() != seenStarts_) {
@@ -285,26 +281,26 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
     return;
   }
   const std::int64_t now = platform::TheClock().TickCount();
-  const QString scene = QStringLiteral("leccion%1-escena%2").arg(next_).arg(w.fSceneIndex + 1, 2, 10, QLatin1Char('0'));
+  const QString scene = QStringLiteral("leccion%1-escena%2").arg(next_).arg(w.ShownSceneIndex() + 1, 2, 10, QLatin1Char('0'));
   if (pictureDue_) {
     // the scene's picture once its movies are on the screen, as the
     // learner sees it before doing anything
     if (!w.MediaShown() && now - showWaitSince_ < kMaxShowMilliseconds) return;
     pictureDue_ = false;
-    Save(w, scene + QStringLiteral(".png"));
-    if (PlaysAnimation(w)) secondPictureAt_ = now + kSecondPictureMilliseconds;
+    Save(w.Window(), scene + QStringLiteral(".png"));
+    if (w.PlaysMovie()) secondPictureAt_ = now + kSecondPictureMilliseconds;
     return;
   }
   if (secondPictureAt_ >= 0) {
     // a moment later, the movie further on
     if (now < secondPictureAt_) return;
     secondPictureAt_ = -1;
-    Save(w, scene + QStringLiteral("-despues.png"));
+    Save(w.Window(), scene + QStringLiteral("-despues.png"));
     return;
   }
   if (w.MessageShown()) return;  // a notice or message closes by itself
   tasks::SceneTask* task = w.Task();
-  const bool lastScene = w.fSceneIndex >= w.Lesson().SceneCount() - 1;
+  const bool lastScene = w.ShownSceneIndex() >= w.LessonSceneCount() - 1;
   if (w.TaskDone() && shots_ > 0 && doneFor_ != seenStarts_) {
     // the learner's actions completed the task
     doneFor_ = seenStarts_;
@@ -328,7 +324,7 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
     return;
   }
   busySince_ = -1;
-  if (pendingTask && !(lastScene && w.fCompleted)) {
+  if (pendingTask && !(lastScene && w.LessonCompleted())) {
     // as a learner would: the right action at the task's own controls; the
     // kinds that cannot be done that way yet are announced done
     WalkLearner learner(w);
@@ -343,25 +339,25 @@ void CourseWalk::StepLesson(TfrmLessonViewer& w) {
       // what the learner's action left on the screen (a menu opened, a
       // movie's frame...), once the window has drawn it
       // (or at the next step, if that comes first)
-      pendingPicture_ = {QPointer<QWidget>(&w), scene + QStringLiteral("-paso%1.png").arg(shots_)};
+      pendingPicture_ = {QPointer<QWidget>(&w.Window()), scene + QStringLiteral("-paso%1.png").arg(shots_)};
       QTimer::singleShot(kActionPictureDelayMilliseconds, this, [this] { SavePending(); });
     }
-  } else if (!lastScene && w.btSiguiente->isEnabled()) {
-    w.btSiguiente->click();
-  } else if (lastScene && !w.Waiting() && w.btSalir->isEnabled()) {
-    run_.completed = w.fCompleted || run_.settled;
-    w.btSalir->click();
+  } else if (!lastScene && w.NextButton().isEnabled()) {
+    w.NextButton().click();
+  } else if (lastScene && !w.Waiting() && w.ExitButton().isEnabled()) {
+    run_.completed = w.LessonCompleted() || run_.settled;
+    w.ExitButton().click();
   } else if (++idleSteps_ > kMaxIdleSteps) {
     StopStuck(w);
   }
 }
 
-void CourseWalk::StopStuck(TfrmLessonViewer& w) {
-  out_ << "  " << run_.title << ": la escena " << (w.fSceneIndex + 1) << " no avanza\n" << std::flush;
+void CourseWalk::StopStuck(DrivenLesson& w) {
+  out_ << "  " << run_.title << ": la escena " << (w.ShownSceneIndex() + 1) << " no avanza\n" << std::flush;
   run_.stuck = true;
   run_.completed = false;
-  w.btSalir->setEnabled(true);
-  w.btSalir->click();
+  w.ExitButton().setEnabled(true);
+  w.ExitButton().click();
 }
 
 void CourseWalk::Finish() {

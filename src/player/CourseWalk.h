@@ -23,7 +23,7 @@
 
 namespace lectorio::player {
 
-class TfrmLessonViewer;
+class DrivenLesson;
 
 class CourseWalk : public QObject {
  public:
@@ -50,9 +50,9 @@ class CourseWalk : public QObject {
   };
   void Step();
   void StepCatalogue();
-  void StepLesson(TfrmLessonViewer& lesson);
+  void StepLesson(DrivenLesson& lesson);
   // Leaves a lesson whose scene waits for ever.
-  void StopStuck(TfrmLessonViewer& lesson);
+  void StopStuck(DrivenLesson& lesson);
   void LessonEnded();
   void Finish();
   // Takes the picture `name` of `widget` as the learner sees it, then runs
@@ -72,7 +72,10 @@ class CourseWalk : public QObject {
   std::vector<catalogue::CatalogueNode*> lessons_;
   std::size_t next_ = 0;
   bool inLesson_ = false;
-  QPointer<TfrmLessonViewer> window_;
+  // the lesson window shown, and the same as its driver sees it (valid
+  // while the window is)
+  QPointer<QWidget> window_;
+  DrivenLesson* lesson_ = nullptr;
   LessonRun run_;
   int seenStarts_ = 0;
   struct PendingPicture {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/Lesson.h"
+#include "player/DrivenLesson.h"
 #include "platform/Clock.h"
 #include "player/HighlightFrame.h"
 #include "player/NavigatorBar.h"
@@ -48,7 +49,7 @@ class WindowMessageEvent : public QEvent {
   int LParam;
 };
 
-class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
+class TfrmLessonViewer : public QWidget, public tasks::TaskHost, public DrivenLesson {
  public:
   TfrmLessonViewer(document::TLeccion& lesson, int startScene, bool showVoiceButton, QWidget* parent = nullptr);
   ~TfrmLessonViewer() override;
@@ -81,7 +82,7 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   document::TEscena& CurrentScene() override { return fScene; }
   QWidget* SceneArea() override { return pnlCurso; }
   // The task of the scene shown; null for a scene without one.
-  tasks::SceneTask* Task() const { return task_.get(); }
+  tasks::SceneTask* Task() const override { return task_.get(); }
   document::TLeccion& Lesson() { return fLesson; }
 
   void PrepareWindow();
@@ -121,7 +122,7 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   void StartTimeLimit(std::int64_t milliseconds);
   void StopTimeLimit();
   void ShowMessagePanel(const QString& text);
-  bool MessageShown() const { return fMessagePanel != nullptr; }
+  bool MessageShown() const override { return fMessagePanel != nullptr; }
   bool NoticeShown() const { return fMessagePanel != nullptr && fMessageIsNotice; }
   // The text of the panel shown, without its markup.
   QString MessageText() const;
@@ -143,7 +144,7 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
   void ClipPointer(const lectorio::TRect& rect) override;
   void ReleasePointer() override;
   void RestartTimeLimit() override;
-  void TaskSucceeded() override { Post(msgTaskDone); }
+  void TaskSucceeded() override { Post(msgTaskDone); }  // for the tasks and for a driver
   // When the scene does not wait for Siguiente, a second passes first.
   void TaskDoneAfterPause() override;
   void TaskFailed(bool timeExceeded) override { Post(msgTaskFailed, timeExceeded ? 1 : 0); }
@@ -171,16 +172,29 @@ class TfrmLessonViewer : public QWidget, public tasks::TaskHost {
 
   // How many scenes have started since the window opened, and whether a
   // timed scene is waiting to go on by itself.
-  int StartedScenes() const { return startedScenes_; }
+  int StartedScenes() const override { return startedScenes_; }
   // The scene shown has started (texts shown, media started) and not yet
   // been torn down.
-  bool SceneRunning() const { return sceneRunning_; }
-  bool Waiting() const { return fWaitTimer != nullptr; }
+  bool SceneRunning() const override { return sceneRunning_; }
+  bool Waiting() const override { return fWaitTimer != nullptr; }
   // Whether the scene's movies and the task's are on the screen, or never
   // will be.
-  bool MediaShown() const;
+  bool MediaShown() const override;
   // The task of the scene shown has been completed.
-  bool TaskDone() const { return taskDone_; }
+  bool TaskDone() const override { return taskDone_; }
+  // The window as a driver sees it.
+  QWidget& Window() override { return *this; }
+  QWidget& Stage() override { return *pnlCurso; }
+  QAbstractButton& NextButton() override { return *btSiguiente; }
+  QAbstractButton& ExitButton() override { return *btSalir; }
+  int ShownSceneIndex() const override { return fSceneIndex; }
+  int LessonSceneCount() const override { return fLesson.SceneCount(); }
+  bool LessonCompleted() const override { return fCompleted; }
+  bool PlaysMovie() const override {
+    for (const auto& media : MediaControls())
+      if (media->MediaKind() == SceneMedia::Animation) return true;
+    return false;
+  }
   // What the scene build made, for the tests and the task kinds.
   QWidget* PlacementControl(int index) const { return pnlCurso->PlacementControl(index); }
   const std::vector<std::unique_ptr<SceneMedia>>& MediaControls() const { return pnlCurso->Media(); }

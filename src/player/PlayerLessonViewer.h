@@ -10,7 +10,7 @@
 
 namespace lectorio::player {
 
-class TfrmLessonViewer;
+class DrivenLesson;
 
 // What the learner is told when the server did not keep the report of a
 // viewing (the server's or the transport's reason follows on a new line).
@@ -21,7 +21,7 @@ inline constexpr const char* kViewingNotStored =
 class PlayerLessonViewer : public catalogue::LessonViewer {
  public:
   // Runs when a lesson window has been shown, before its first scene.
-  std::function<void(TfrmLessonViewer&)> OnWindowShown;
+  std::function<void(DrivenLesson&)> OnWindowShown;
 
   catalogue::LessonViewOutcome ViewLesson(document::TLeccion& lesson, int startScene, bool showVoiceButton,
                                           const std::string& lessonId, const std::string& moduleId,

@@ -55,7 +55,8 @@ class ProgressReports : public ::testing::Test {
   catalogue::LessonViewOutcome Play(int start, std::vector<int> visits, const std::string& lessonId = "L3",
                                     bool reported = true) {
     PlayerLessonViewer player;
-    player.OnWindowShown = [visits](TfrmLessonViewer& w) {
+    player.OnWindowShown = [visits](DrivenLesson& driven) {
+      auto& w = dynamic_cast<TfrmLessonViewer&>(driven.Window());
       QTimer::singleShot(0, &w, [&w, visits] {
         for (int target : visits) {
           w.FlowBoxClick(target);
