@@ -4,6 +4,7 @@
 // opened as a one-scene lesson; what the learner sees when it fails.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 
@@ -43,6 +44,7 @@ struct Played {
 
 struct RecordingViewer : LessonViewer {
   std::vector<Played> played;
+  LessonViewOutcome outcome;  // what each viewing ends with
   LessonViewOutcome ViewLesson(document::TLeccion& lesson, int start, bool voice, const std::string& lessonId,
                                const std::string& moduleId, bool reportViewing) override {
     Played p;
@@ -67,7 +69,7 @@ struct RecordingViewer : LessonViewer {
       }
     }
     played.push_back(p);
-    return {};
+    return outcome;
   }
 };
 
@@ -153,6 +155,17 @@ class ServerCatalogue : public ::testing::Test {
     return nullptr;
   }
 
+  // What a screen reader hears of a lesson's row in the tree: its name and
+  // its description, through the tree's accessible table.
+  QString HeardDescription(const char* caption) {
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(form->Contenidos);
+    if (!tree) return QStringLiteral("<sin interfaz>");
+    for (int i = 0; i < tree->childCount(); ++i)
+      if (QAccessibleInterface* cell = tree->child(i); cell && cell->text(QAccessible::Name) == QString::fromLatin1(caption))
+        return cell->text(QAccessible::Description);
+    return QStringLiteral("<no está>");
+  }
+
   test::ScratchDir dir;
   std::unique_ptr<test::CourseServerProcess> server;
   RecordingViewer viewer;
@@ -191,6 +204,29 @@ TEST_F(ServerCatalogue, TheLoginAnswerShowsLessonStatesAndChapterQuestionnaires)
   QApplication::processEvents();
   EXPECT_NE(ItemUnder(W("Práctica"), "Cuestionario Evaluativo"), nullptr);
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral(" / ")).toStdString();
+}
+
+TEST_F(ServerCatalogue, ScreenReadersHearEachLessonsStateAndItsChange) {
+  OpenAndSignIn();
+  form->Contenidos->expandAll();
+  const struct {
+    const char* lesson;
+    const char* heard;
+  } cases[] = {{"Lecci\xF3n L1", "Iniciada"}, {"Lecci\xF3n L2", "Completada"}, {"Lecci\xF3n L3", "No iniciada"}};
+  for (const auto& c : cases) EXPECT_EQ(HeardDescription(c.lesson), QString::fromUtf8(c.heard)) << c.lesson;
+  // a chapter has no state to tell
+  EXPECT_EQ(HeardDescription("1 - Introducci\xF3n"), QString());
+
+  // a lesson viewed to its end is heard completed at once
+  document::TLeccion lesson;
+  lesson.Title = "L3";
+  lesson.AddScene().Name = "Una";
+  lesson.WriteArchive((dir / "curso" / "L3.LEC").string(), "clave");
+  viewer.outcome = {true, 0};
+  form->Contenidos->setCurrentItem(form->ItemOf(Node("Lecci\xF3n L3")));
+  form->btVisualizarClick();
+  ASSERT_EQ(viewer.played.size(), 1u);
+  EXPECT_EQ(HeardDescription("Lecci\xF3n L3"), QStringLiteral("Completada"));
 }
 
 TEST_F(ServerCatalogue, AQuestionnaireNodeIsPlayedAsALessonOfOneScene) {
