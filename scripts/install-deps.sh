@@ -50,6 +50,9 @@ PACKAGES=(
   # accessibility: the AT-SPI bus (at-spi2-core) in a private session bus,
   # and the screen reader's view of the tree that the tests read
   at-spi2-core dbus-daemon python3-pyatspi
+  # the course server's tutors' pages in a real browser: headless Chromium
+  # driven by Selenium
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

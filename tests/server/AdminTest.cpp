@@ -19,17 +19,8 @@ using test::DbEngine;
 class Admin : public ::testing::TestWithParam<DbEngine> {
  protected:
   void SetUp() override { database = std::make_unique<test::ServerDatabase>(GetParam(), dir.Path()); }
-  // The command with its standard input from a file (never the password on
-  // the command line).
   test::CommandResult Run(const std::string& arguments, const std::string& input = "") {
-    test::WriteFileText(dir / "stdin", input);
-    return test::RunCommand(test::ShellQuote(LECTORIO_COURSE_SERVER_PATH) + " admin --db " +
-                            test::ShellQuote(database->Location()) + " " + arguments + " < " +
-                            test::ShellQuote((dir / "stdin").string()));
-  }
-  std::string Scalar(const std::string& sql, const std::vector<std::string>& parameters = {}) {
-    std::vector<std::string> row = database->QueryRow(sql, parameters);
-    return row.empty() ? "(no row)" : row[0];
+    return test::RunCourseAdmin(database->Location(), arguments, dir.Path(), input);
   }
   bool SignsIn(const std::string& user, const std::string& password) {
     THttpClient c;
@@ -55,7 +46,7 @@ TEST_P(Admin, LearnersComeFromACsvAndSignIn) {
   EXPECT_EQ(r.err.find("Clave1"), std::string::npos);
   EXPECT_EQ(database->QueryRow("SELECT treatment, names, surnames, number FROM learners WHERE login = ?1", {"ana"}),
             (std::vector<std::string>{"Sra.", "Ana", "Pérez, María", "12"}));
-  EXPECT_EQ(Scalar("SELECT password_hash FROM learners WHERE login = ?1", {"luis"}).rfind("$argon2id$", 0), 0u);
+  EXPECT_EQ(database->Scalar("SELECT password_hash FROM learners WHERE login = ?1", {"luis"}).rfind("$argon2id$", 0), 0u);
   server = std::make_unique<test::CourseServerProcess>(fs::path(), database->Location(), dir / "server.err");
   EXPECT_TRUE(SignsIn("ana", "Clave1"));
   EXPECT_TRUE(SignsIn("luis", "con \"comillas\""));
@@ -78,7 +69,7 @@ TEST_P(Admin, ABadCsvRowKeepsTheWholeFileOut) {
     test::CommandResult r = Run("learners import " + test::ShellQuote((dir / "malo.csv").string()));
     EXPECT_EQ(r.exitCode, 1) << c.row;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.row << ": " << r.err;
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM learners"), "0") << c.row;
+    EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM learners"), "0") << c.row;
   }
 }
 
@@ -88,7 +79,7 @@ TEST_P(Admin, PasswordsDisablingAndTutors) {
   test::CommandResult empty = Run("learners add sin", "");
   EXPECT_EQ(empty.exitCode, 1);
   ASSERT_EQ(Run("tutors add profe", "Tutor-1\n").exitCode, 0);
-  EXPECT_EQ(Scalar("SELECT password_hash FROM tutors WHERE login = ?1", {"profe"}).rfind("$argon2id$", 0), 0u);
+  EXPECT_EQ(database->Scalar("SELECT password_hash FROM tutors WHERE login = ?1", {"profe"}).rfind("$argon2id$", 0), 0u);
 
   server = std::make_unique<test::CourseServerProcess>(fs::path(), database->Location(), dir / "server.err");
   EXPECT_TRUE(SignsIn("eva", "Primera"));
@@ -105,7 +96,7 @@ TEST_P(Admin, PasswordsDisablingAndTutors) {
   ASSERT_EQ(Run("learners disable eva").exitCode, 0);
   EXPECT_FALSE(StartLesson(c, server->BaseUrl(), login.learnerId, "L1", "M1").carried);
   EXPECT_FALSE(SignsIn("eva", "Segunda"));
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM learners"), "1") << "kept";
+  EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM learners"), "1") << "kept";
   EXPECT_EQ(Run("learners disable nadie").exitCode, 1);
 }
 

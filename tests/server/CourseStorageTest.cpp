@@ -136,10 +136,6 @@ class CourseStorage : public ::testing::TestWithParam<DbEngine> {
     return std::make_unique<test::CourseServerProcess>(seeded ? dir / "seed.json" : fs::path(), database->Location(),
                                                        dir / log);
   }
-  std::string Scalar(const std::string& sql, const std::vector<std::string>& parameters = {}) {
-    std::vector<std::string> row = database->QueryRow(sql, parameters);
-    return row.empty() ? "(no row)" : row[0];
-  }
 
   test::ScratchDir dir;
   std::unique_ptr<test::ServerDatabase> database;
@@ -173,8 +169,8 @@ TEST_P(CourseStorage, ADatabaseOfAnEarlierSchemaIsMigratedWithItsData) {
       "', " + threeDaysAgo + ");"));
 
   auto server = Start(false);
-  EXPECT_EQ(Scalar("SELECT MAX(version) FROM schema_version"), "2");
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM schema_version"), "1");
+  EXPECT_EQ(database->Scalar("SELECT MAX(version) FROM schema_version"), "3");
+  EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM schema_version"), "1");
   LoginResult login = LoginAs(client, server->BaseUrl(), "maria", password);
   ASSERT_TRUE(login.Accepted()) << login.errorMessage;
   ASSERT_TRUE(login.lessonStates);
@@ -186,7 +182,7 @@ TEST_P(CourseStorage, ADatabaseOfAnEarlierSchemaIsMigratedWithItsData) {
   // Started again, the migrated database is left as it is.
   ASSERT_TRUE(server->Process().Stop());
   server = Start(false);
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM schema_version"), "1");
+  EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM schema_version"), "1");
   EXPECT_TRUE(StartWithCookie(server->Port(), "today"));
 }
 
@@ -200,7 +196,7 @@ TEST_P(CourseStorage, ADatabaseOfANewerSchemaIsRefused) {
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
   EXPECT_EQ(r.out.find("escuchando"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("schema version 99"), std::string::npos) << r.err;
-  EXPECT_EQ(Scalar("SELECT version FROM schema_version"), "99") << "nothing was changed";
+  EXPECT_EQ(database->Scalar("SELECT version FROM schema_version"), "99") << "nothing was changed";
 }
 
 // Sessions end by what the database says, whichever server looks.
@@ -208,7 +204,7 @@ TEST_P(CourseStorage, ASessionEndsWhenTheDatabaseSaysSo) {
   auto server = Start(true);
   LoginResult login = LoginAs(client, server->BaseUrl(), "maria", "Secreto1");
   ASSERT_TRUE(login.Accepted()) << login.errorMessage;
-  const long long expires = std::stoll(Scalar("SELECT expires FROM sessions"));
+  const long long expires = std::stoll(database->Scalar("SELECT expires FROM sessions"));
   const long long now = std::chrono::duration_cast<std::chrono::seconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
@@ -221,7 +217,7 @@ TEST_P(CourseStorage, ASessionEndsWhenTheDatabaseSaysSo) {
   EXPECT_EQ(late.errorMessage, Utf8ToWin1252("No hay una sesión iniciada."));
   // the next login clears what has ended and starts a new session
   ASSERT_TRUE(LoginAs(client, server->BaseUrl(), "maria", "Secreto1").Accepted());
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sessions"), "1");
+  EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM sessions"), "1");
   EXPECT_TRUE(StartLesson(client, server->BaseUrl(), kMaria, "L1", "M1").carried);
 }
 
@@ -267,10 +263,6 @@ class SharedDatabase : public ::testing::Test {
     a = std::make_unique<test::CourseServerProcess>(dir / "seed.json", database->Location(), dir / "a.err");
     b = std::make_unique<test::CourseServerProcess>(fs::path(), database->Location(), dir / "b.err");
   }
-  std::string Scalar(const std::string& sql, const std::vector<std::string>& parameters = {}) {
-    std::vector<std::string> row = database->QueryRow(sql, parameters);
-    return row.empty() ? "(no row)" : row[0];
-  }
 
   test::ScratchDir dir;
   std::unique_ptr<test::ServerDatabase> database;
@@ -287,10 +279,10 @@ TEST_F(SharedDatabase, ALearnerSignsInThroughOneServerAndReportsThroughTheOther)
   LessonStartResult start = StartLesson(c, b->BaseUrl(), kMaria, "L1", "M1");
   ASSERT_TRUE(start.carried) << start.errorMessage;
   ASSERT_TRUE(EndLesson(c, a->BaseUrl(), start.viewingId, true, 1, 8).carried);
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM viewings"), "1");
+  EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM viewings"), "1");
   EXPECT_EQ(database->QueryRow("SELECT completed, last_scene, learner_id FROM viewings WHERE id = ?1", {start.viewingId}),
             (std::vector<std::string>{"1", "8", kMaria}));
-  EXPECT_EQ(Scalar("SELECT state FROM lesson_states WHERE lesson = 'L1'"), "F");
+  EXPECT_EQ(database->Scalar("SELECT state FROM lesson_states WHERE lesson = 'L1'"), "F");
 
   // A questionnaire drawn through one and answered through the other.
   QuestionnaireResult q = FetchQuestionnaire(c, b->BaseUrl(), "EV1", 1);
@@ -366,11 +358,11 @@ TEST_F(SharedDatabase, AKilledServerLosesNothingItAcknowledged) {
   std::set<std::string> unique(startedIds.begin(), startedIds.end());
   EXPECT_EQ(unique.size(), startedIds.size()) << "two viewings were given one identifier";
   for (const std::string& id : startedIds)
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM viewings WHERE id = ?1", {id}), "1") << id;
+    EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM viewings WHERE id = ?1", {id}), "1") << id;
   for (const std::string& id : endedIds)
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM viewings WHERE id = ?1 AND ended IS NOT NULL", {id}), "1") << id;
+    EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM viewings WHERE id = ?1 AND ended IS NOT NULL", {id}), "1") << id;
   // and nothing was stored that nobody asked for
-  EXPECT_LE(std::stoul(Scalar("SELECT COUNT(*) FROM viewings")), startedIds.size() + kReporters);
+  EXPECT_LE(std::stoul(database->Scalar("SELECT COUNT(*) FROM viewings")), startedIds.size() + kReporters);
 }
 
 // The database's password may come from the URI, a password file or the

@@ -219,6 +219,11 @@ std::vector<std::string> ServerDatabase::QueryRow(const std::string& sql,
   return row;
 }
 
+std::string ServerDatabase::Scalar(const std::string& sql, const std::vector<std::string>& parameters) const {
+  std::vector<std::string> row = QueryRow(sql, parameters);
+  return row.empty() ? "(no row)" : row[0];
+}
+
 void ServerDatabase::Execute(const std::string& sql) const {
   if (engine_ == DbEngine::Sqlite) {
     sqlite3* db = nullptr;

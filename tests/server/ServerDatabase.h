@@ -48,6 +48,8 @@ class ServerDatabase {
   // The first row of a query, each column as text ("(null)" for NULL);
   // parameters as ?1, ?2...
   std::vector<std::string> QueryRow(const std::string& sql, const std::vector<std::string>& parameters = {}) const;
+  // The first column of QueryRow's row; "(no row)" without one.
+  std::string Scalar(const std::string& sql, const std::vector<std::string>& parameters = {}) const;
   // SQL without parameters; throws with the engine's message.
   void Execute(const std::string& sql) const;
   // The files the data lives in, to be searched for what must not be there.

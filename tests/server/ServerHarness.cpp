@@ -147,17 +147,19 @@ void ChildProcess::Kill() {
 
 namespace {
 
-std::vector<std::string> CourseServerArguments(const std::filesystem::path& seed, const std::filesystem::path& db) {
+std::vector<std::string> CourseServerArguments(const std::filesystem::path& seed, const std::filesystem::path& db,
+                                               const std::vector<std::string>& options) {
   std::vector<std::string> argv = {LECTORIO_COURSE_SERVER_PATH, "--port", "0", "--db", db.string()};
   if (!seed.empty()) argv.insert(argv.end(), {"--seed", seed.string()});
+  argv.insert(argv.end(), options.begin(), options.end());
   return argv;
 }
 
 }  // namespace
 
 CourseServerProcess::CourseServerProcess(const std::filesystem::path& seed, const std::filesystem::path& db,
-                                         const std::filesystem::path& log)
-    : process_(CourseServerArguments(seed, db), log) {
+                                         const std::filesystem::path& log, const std::vector<std::string>& options)
+    : process_(CourseServerArguments(seed, db, options), log) {
   std::optional<std::string> line = process_.ReadLine();
   const std::string prefix = "lectorio-course-server: escuchando en http://127.0.0.1:";
   if (!line || line->rfind(prefix, 0) != 0) {
@@ -168,6 +170,14 @@ CourseServerProcess::CourseServerProcess(const std::filesystem::path& seed, cons
   }
   port_ = std::stoi(line->substr(prefix.size()));
   baseUrl_ = "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
+
+CommandResult RunCourseAdmin(const std::string& db, const std::string& arguments, const std::filesystem::path& dir,
+                             const std::string& input) {
+  const std::filesystem::path in = dir / "admin-stdin";
+  WriteFileText(in, input);
+  return RunCommand(ShellQuote(LECTORIO_COURSE_SERVER_PATH) + " admin --db " + ShellQuote(db) + " " + arguments +
+                    " < " + ShellQuote(in.string()));
 }
 
 // ---------------------------------------------------------------- tinyproxy

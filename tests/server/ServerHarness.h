@@ -54,11 +54,11 @@ class ChildProcess {
 
 // lectorio-course-server on a free port, seeded from a file (none for an
 // empty path: a database that is already there), with its database in a
-// file the test may inspect.
+// file the test may inspect, and any further options of the server.
 class CourseServerProcess {
  public:
-  CourseServerProcess(const std::filesystem::path& seed, const std::filesystem::path& db,
-                      const std::filesystem::path& log);
+  CourseServerProcess(const std::filesystem::path& seed, const std::filesystem::path& db, const std::filesystem::path& log,
+                      const std::vector<std::string>& options = {});
   const std::string& BaseUrl() const { return baseUrl_; }  // "http://127.0.0.1:PORT/"
   int Port() const { return port_; }
   ChildProcess& Process() { return process_; }
@@ -68,6 +68,12 @@ class CourseServerProcess {
   std::string baseUrl_;
   int port_ = 0;
 };
+
+// lectorio-course-server admin on a database (its --db), with its standard
+// input read from a file of `dir` holding `input` (never a password on the
+// command line).
+CommandResult RunCourseAdmin(const std::string& db, const std::string& arguments, const std::filesystem::path& dir,
+                             const std::string& input = "");
 
 // tinyproxy in the foreground with a configuration of its own, optionally
 // asking for basic authentication.

@@ -16,6 +16,7 @@
 
 #include "app/course-server/CourseStore.h"
 #include "app/course-server/DatabaseLocation.h"
+#include "app/course-server/Reports.h"
 #include "app/course-server/SeedImport.h"
 #include "base/Text1252.h"
 
@@ -82,26 +83,6 @@ std::string ReadPassword() {
 }
 
 // ---------------------------------------------------------------- CSV
-
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-void PrintCsv(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows) {
-  auto print = [](const std::vector<std::string>& row) {
-    for (std::size_t i = 0; i < row.size(); ++i) std::cout << (i ? "," : "") << CsvField(row[i]);
-    std::cout << "\n";
-  };
-  print(header);
-  for (const auto& row : rows) print(row);
-  std::cout << std::flush;
-}
 
 // One line of CSV (fields may be quoted, with "" for a quote; a quoted field
 // may not span lines). Throws a message without the line's text, which may
@@ -298,12 +279,7 @@ int RunAdmin(int argc, char** argv) {
                 << std::endl;
       return 0;
     }
-    if (verb == "viewings") {
-      PrintCsv({"user", "module", "lesson", "started", "ended", "completed", "first_scene", "last_scene"},
-               store.ViewingsReport());
-      return 0;
-    }
-    PrintCsv({"user", "questionnaire", "module", "chapter", "correct", "points", "stored"}, store.ScoresReport());
+    std::cout << (verb == "viewings" ? ViewingsCsv(store) : ScoresCsv(store)) << std::flush;
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "lectorio-course-server: " << e.what() << "\n";

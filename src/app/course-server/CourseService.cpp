@@ -13,16 +13,13 @@
 
 namespace lectorio::courseserver {
 
-namespace {
-
-// A request the server could not answer: the learner's program gets a 500
-// and the administrator a line on the standard error (the journal, under
-// systemd) saying why.
 void LogFailure(const std::string& what, const std::exception& error) {
   static std::mutex lock;
   std::lock_guard<std::mutex> guard(lock);
   std::cerr << "lectorio-course-server: " << what << " failed: " << DescribeError(error) << std::endl;
 }
+
+namespace {
 
 // Texts of refusals (UTF-8 here, Windows-1252 in the message).
 const char* kBadLogin = "La combinación de Usuario y Contraseña ingresadas es inválida.";

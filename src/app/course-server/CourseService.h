@@ -3,6 +3,7 @@
 // message and one per form login, given the session token of the request's
 // cookie. Thread-safe: requests run side by side, each store operation on a
 // connection of its own, committed before the answer is made.
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ struct ServiceAnswer {
   // Set-Cookie: a new token after a login, an empty one to drop it at logout.
   std::optional<std::string> newSessionToken;
 };
+
+// A request the server could not answer: the client gets a 500 and the
+// administrator a line on the standard error (the journal, under systemd)
+// saying why.
+void LogFailure(const std::string& what, const std::exception& error);
 
 class CourseService {
  public:

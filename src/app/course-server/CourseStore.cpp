@@ -65,6 +65,27 @@ std::string NewIdentifier() {
   return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
 }
 
+std::string NewToken() {
+  unsigned char raw[32];
+  randombytes_buf(raw, sizeof raw);
+  return Hex(raw, sizeof raw);
+}
+
+std::string SessionFormToken(const std::string& sessionToken) {
+  static const std::string kPurpose = "lectorio: formularios de la sesion";
+  // the session's token is the key; what is not one of ours has no forms
+  if (sessionToken.size() < crypto_generichash_KEYBYTES_MIN || sessionToken.size() > crypto_generichash_KEYBYTES_MAX)
+    return {};
+  unsigned char digest[crypto_generichash_BYTES];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(kPurpose.data()), kPurpose.size(),
+                     reinterpret_cast<const unsigned char*>(sessionToken.data()), sessionToken.size());
+  return Hex(digest, sizeof digest);
+}
+
+bool SameToken(const std::string& a, const std::string& b) {
+  return !a.empty() && a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 namespace {
 
 // One turn of the password hashing: as many at once as there are cores.
@@ -364,11 +385,26 @@ bool CourseStore::DisableLearner(const std::string& login) {
 }
 
 void CourseStore::PutTutor(const std::string& login, const std::string& passwordHash) {
+  Transaction work(*this);
   Lease lease(*this);
   Statement s(*lease,
               "INSERT INTO tutors(id, login, login_key, password_hash) VALUES(?1, ?2, ?3, ?4) "
-              "ON CONFLICT(login_key) DO UPDATE SET login = excluded.login, password_hash = excluded.password_hash");
-  s.Bind(1, NewIdentifier()).Bind(2, login).Bind(3, LoginKey(login)).Bind(4, passwordHash).Run();
+              "ON CONFLICT(login_key) DO UPDATE SET login = excluded.login, password_hash = excluded.password_hash "
+              "RETURNING id");
+  s.Bind(1, NewIdentifier()).Bind(2, login).Bind(3, LoginKey(login)).Bind(4, passwordHash);
+  const std::string id = s.Step() ? s.Text(0) : std::string();
+  s.Run();
+  Statement end(*lease, "DELETE FROM tutor_sessions WHERE tutor_id = ?1");
+  end.Bind(1, id).Run();
+  work.Commit();
+}
+
+std::optional<Tutor> CourseStore::FindTutorByLogin(const std::string& login) {
+  Lease lease(*this);
+  Statement s(*lease, "SELECT id, login, password_hash FROM tutors WHERE login_key = ?1");
+  s.Bind(1, LoginKey(login));
+  if (!s.Step()) return std::nullopt;
+  return Tutor{s.Text(0), s.Text(1), s.Text(2)};
 }
 
 namespace {
@@ -392,11 +428,13 @@ std::string IntText(const Statement& s, int column) {
 
 }  // namespace
 
-std::vector<std::vector<std::string>> CourseStore::ViewingsReport() {
+std::vector<std::vector<std::string>> CourseStore::ViewingsReport(const std::optional<std::string>& learnerId) {
   Lease lease(*this);
   Statement s(*lease,
-              "SELECT l.login, v.module, v.lesson, v.started, v.ended, v.completed, v.first_scene, v.last_scene "
-              "FROM viewings v JOIN learners l ON l.id = v.learner_id ORDER BY v.started, v.id");
+              std::string("SELECT l.login, v.module, v.lesson, v.started, v.ended, v.completed, v.first_scene, "
+                          "v.last_scene FROM viewings v JOIN learners l ON l.id = v.learner_id ") +
+                  (learnerId ? "WHERE v.learner_id = ?1 " : "") + "ORDER BY v.started, v.id");
+  if (learnerId) s.Bind(1, *learnerId);
   std::vector<std::vector<std::string>> rows;
   while (s.Step())
     rows.push_back({s.Text(0), s.Text(1), s.Text(2), DateText(s, 3), DateText(s, 4), IntText(s, 5), IntText(s, 6),
@@ -414,6 +452,26 @@ std::vector<std::vector<std::string>> CourseStore::ScoresReport() {
   while (s.Step())
     rows.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), IntText(s, 4), IntText(s, 5), DateText(s, 6)});
   return rows;
+}
+
+std::vector<LearnerProgress> CourseStore::LearnersProgress() {
+  Lease lease(*this);
+  // a lesson counts once, as completed when any of its rows says so
+  Statement s(*lease,
+              "SELECT l.id, l.login, l.names, l.surnames, l.disabled, COALESCE(SUM(p.done), 0), COUNT(p.lesson) "
+              "FROM learners l LEFT JOIN ("
+              "  SELECT learner_id, module, lesson, MAX(done) AS done FROM ("
+              "    SELECT learner_id, module, lesson, CASE WHEN state = 'F' THEN 1 ELSE 0 END AS done "
+              "    FROM lesson_states WHERE state IN ('E', 'F') "
+              "    UNION ALL "
+              "    SELECT learner_id, module, lesson, CASE WHEN completed = 1 THEN 1 ELSE 0 END FROM viewings"
+              "  ) AS seen GROUP BY learner_id, module, lesson"
+              ") AS p ON p.learner_id = l.id "
+              "GROUP BY l.id, l.login, l.login_key, l.names, l.surnames, l.disabled ORDER BY l.login_key, l.id");
+  std::vector<LearnerProgress> out;
+  while (s.Step())
+    out.push_back(LearnerProgress{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Int(4) != 0, s.Int(5), s.Int(6)});
+  return out;
 }
 
 std::optional<Learner> CourseStore::FindLearnerByLogin(const std::string& login) {
@@ -435,9 +493,7 @@ std::optional<Learner> CourseStore::FindLearnerById(const std::string& id) {
 std::string CourseStore::CreateSession(const std::string& learnerId, const std::string& courseId,
                                        const std::string& computer) {
   Lease lease(*this);
-  unsigned char raw[32];
-  randombytes_buf(raw, sizeof raw);
-  std::string token = Hex(raw, sizeof raw);
+  const std::string token = NewToken();
   const std::int64_t now = UnixNow();
   // sessions that ended go as new ones come
   Statement old(*lease, "DELETE FROM sessions WHERE expires <= ?1");
@@ -471,6 +527,34 @@ void CourseStore::DeleteSession(const std::string& token) {
   Statement s(*lease, "DELETE FROM sessions WHERE token_hash = ?1");
   s.Bind(1, TokenHash(token));
   s.Run();
+}
+
+std::string CourseStore::CreateTutorSession(const std::string& tutorId) {
+  Lease lease(*this);
+  const std::string token = NewToken();
+  const std::int64_t now = UnixNow();
+  Statement old(*lease, "DELETE FROM tutor_sessions WHERE expires <= ?1");
+  old.Bind(1, now).Run();
+  Statement s(*lease, "INSERT INTO tutor_sessions(token_hash, tutor_id, expires) VALUES(?1, ?2, ?3)");
+  s.Bind(1, TokenHash(token)).Bind(2, tutorId).Bind(3, now + kTutorSessionSeconds).Run();
+  return token;
+}
+
+std::optional<Tutor> CourseStore::SessionTutor(const std::string& token) {
+  if (token.empty()) return std::nullopt;
+  Lease lease(*this);
+  Statement s(*lease,
+              "SELECT t.id, t.login FROM tutor_sessions s JOIN tutors t ON t.id = s.tutor_id "
+              "WHERE s.token_hash = ?1 AND s.expires > ?2");
+  s.Bind(1, TokenHash(token)).Bind(2, UnixNow());
+  if (!s.Step()) return std::nullopt;
+  return Tutor{s.Text(0), s.Text(1), std::string()};
+}
+
+void CourseStore::DeleteTutorSession(const std::string& token) {
+  Lease lease(*this);
+  Statement s(*lease, "DELETE FROM tutor_sessions WHERE token_hash = ?1");
+  s.Bind(1, TokenHash(token)).Run();
 }
 
 std::vector<LessonState> CourseStore::LessonStates(const std::string& learnerId) {

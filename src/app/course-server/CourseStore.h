@@ -31,6 +31,18 @@ struct Learner {
   bool disabled = false;  // kept, but signs in no more
 };
 
+struct Tutor {
+  std::string id, login, passwordHash;
+};
+
+// A learner as the tutors' page lists her: lessons started (in progress or
+// completed) and completed, by her lesson states and her viewings.
+struct LearnerProgress {
+  std::string id, login, names, surnames;
+  bool disabled = false;
+  std::int64_t completed = 0, started = 0;
+};
+
 struct LessonState {
   std::string module, lesson, file, state;
   std::int32_t scene = 0;
@@ -58,6 +70,8 @@ class CourseStore {
  public:
   // How long a session lasts after its login.
   static constexpr std::int64_t kSessionSeconds = 24 * 60 * 60;
+  // How long a tutor's session lasts after signing in.
+  static constexpr std::int64_t kTutorSessionSeconds = 8 * 60 * 60;
 
   // A PostgreSQL connection URI, ":memory:" (everything in memory for the
   // life of the process) or the path of an SQLite file. The schema is
@@ -120,15 +134,26 @@ class CourseStore {
   // The learner keeps what is stored but signs in no more, and her sessions
   // end; false when there is no such learner.
   bool DisableLearner(const std::string& login);
-  // A tutor, new or with a new password.
+  // A tutor, new or with a new password (which ends her sessions).
   void PutTutor(const std::string& login, const std::string& passwordHash);
+  std::optional<Tutor> FindTutorByLogin(const std::string& login);
+
+  // A tutor's sessions, apart from the learners': a new one returns the token
+  // for the cookie; the session's tutor (without her password hash) while it
+  // lasts.
+  std::string CreateTutorSession(const std::string& tutorId);
+  std::optional<Tutor> SessionTutor(const std::string& token);
+  void DeleteTutorSession(const std::string& token);
 
   // Rows for the administrator's reports, as texts: viewings (user, module,
   // lesson, started, ended, completed, first scene, last scene) and
   // questionnaire results (user, questionnaire, module, chapter, correct,
   // points, stored), oldest first; dates as "YYYY-MM-DD HH:MM:SS".
-  std::vector<std::vector<std::string>> ViewingsReport();
+  // The viewings report may be of one learner (by id) alone.
+  std::vector<std::vector<std::string>> ViewingsReport(const std::optional<std::string>& learnerId = std::nullopt);
   std::vector<std::vector<std::string>> ScoresReport();
+  // Every learner, by login, with her progress.
+  std::vector<LearnerProgress> LearnersProgress();
 
   std::optional<Learner> FindLearnerByLogin(const std::string& login);
   std::optional<Learner> FindLearnerById(const std::string& id);
@@ -171,6 +196,14 @@ class CourseStore {
 
 // 8-4-4-4-12 hexadecimal digits from the system's random source.
 std::string NewIdentifier();
+// A session token: 64 hexadecimal digits from the system's random source.
+std::string NewToken();
+// The token a session's forms carry: a hash keyed by the session's token,
+// bound to the session and kept nowhere.
+std::string SessionFormToken(const std::string& sessionToken);
+// Two tokens compared in a time that does not depend on where they differ;
+// empty ones never match.
+bool SameToken(const std::string& a, const std::string& b);
 // A salted password hash (libsodium's crypto_pwhash_str, Argon2id) and its
 // check. Each takes 64 MiB and most of a core for a moment, so no more of
 // them run at once than the machine has cores: the others wait their turn,

@@ -105,6 +105,16 @@ ALTER TABLE learners ADD COLUMN disabled INTEGER NOT NULL DEFAULT 0;
 CREATE INDEX viewings_learner ON viewings(learner_id);
 CREATE INDEX attempts_learner ON attempts(learner_id);
 )sql"},
+      // Tutors sign in to their pages with sessions of their own, kept apart
+      // from the learners' so that no learner's token opens them.
+      {3, R"sql(
+CREATE TABLE tutor_sessions(
+  token_hash TEXT PRIMARY KEY,
+  tutor_id TEXT NOT NULL REFERENCES tutors(id) ON DELETE CASCADE,
+  expires {int64} NOT NULL);
+CREATE INDEX tutor_sessions_expires ON tutor_sessions(expires);
+CREATE INDEX tutor_sessions_tutor ON tutor_sessions(tutor_id);
+)sql"},
   };
   return list;
 }

@@ -19,7 +19,9 @@
 #include "app/course-server/CourseService.h"
 #include "app/course-server/CourseStore.h"
 #include "app/course-server/DatabaseLocation.h"
+#include "app/course-server/HttpCookies.h"
 #include "app/course-server/SeedImport.h"
+#include "app/course-server/TutorPages.h"
 #include "base/Limits.h"
 
 namespace {
@@ -29,6 +31,7 @@ using namespace lectorio::courseserver;
 
 const char* kUsage =
     "uso: lectorio-course-server [--host DIRECCION] [--port PUERTO] [--seed ARCHIVO.json] [--db BASE]\n"
+    "                            [--tutor-cookie-secure]\n"
     "     lectorio-course-server admin [--db BASE] ORDEN ...   (admin --help: las órdenes)\n"
     "\n"
     "  --host DIRECCION  dirección en la que escucha (127.0.0.1 si no se indica)\n"
@@ -36,7 +39,10 @@ const char* kUsage =
     "  --seed ARCHIVO    carga alumnos, estados y cuestionarios de un JSON\n"
     "  --db BASE         un archivo SQLite, :memory: (en memoria) o un URI de PostgreSQL\n"
     "                    (postgresql://...); sin él, cursos.db en la carpeta de estado\n"
-    "                    ($STATE_DIRECTORY, $XDG_STATE_HOME/lectorio o ~/.local/state/lectorio)\n";
+    "                    ($STATE_DIRECTORY, $XDG_STATE_HOME/lectorio o ~/.local/state/lectorio)\n"
+    "  --tutor-cookie-secure\n"
+    "                    las cookies de la página de tutores (/tutores/) llevan Secure,\n"
+    "                    para un servidor al que se llega por HTTPS (un proxy inverso)\n";
 
 // The largest request body accepted (base/Limits.h).
 constexpr std::size_t kMaxRequestBody = kMaxRequestBodySize;
@@ -55,22 +61,6 @@ std::optional<std::uint64_t> DeclaredLength(const std::string& text) {
     n = n * 10 + static_cast<std::uint64_t>(c - '0');
   }
   return n;
-}
-
-std::string SessionToken(const httplib::Request& req) {
-  std::string cookies = req.get_header_value("Cookie");
-  std::string wanted = std::string(kSessionCookie) + "=";
-  std::size_t pos = 0;
-  while (pos < cookies.size()) {
-    std::size_t end = cookies.find(';', pos);
-    if (end == std::string::npos) end = cookies.size();
-    std::string item = cookies.substr(pos, end - pos);
-    std::size_t a = item.find_first_not_of(' ');
-    if (a != std::string::npos) item = item.substr(a);
-    if (item.rfind(wanted, 0) == 0) return item.substr(wanted.size());
-    pos = end + 1;
-  }
-  return {};
 }
 
 void Send(httplib::Response& res, const ServiceAnswer& answer) {
@@ -98,6 +88,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "admin") return RunAdmin(argc - 2, argv + 2);
   std::string host = "127.0.0.1", seedPath, dbPath;
   int port = 8080;
+  TutorPageOptions tutorOptions;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* option) -> std::string {
@@ -122,6 +113,8 @@ int main(int argc, char** argv) {
       seedPath = value("--seed");
     } else if (a == "--db") {
       dbPath = value("--db");
+    } else if (a == "--tutor-cookie-secure") {
+      tutorOptions.secureCookies = true;
     } else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return 0;
@@ -180,9 +173,12 @@ int main(int argc, char** argv) {
     return httplib::Server::HandlerResponse::Handled;
   });
 
+  // The tutors' pages first: the learners' commands take every other POST.
+  TutorPages tutorPages(*store, tutorOptions);
+  tutorPages.AddTo(server);
   server.Post(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
     std::string command = LastSegment(req.path);
-    std::string token = SessionToken(req);
+    std::string token = CookieValue(req, kSessionCookie);
     if (command == "Login") {
       auto param = [&](const char* name) { return req.has_param(name) ? req.get_param_value(name) : std::string(); };
       Send(res, service.HandleFormLogin(param("USERNAME"), param("PASSWORD"), param("PRODUCTUUID"), token));
