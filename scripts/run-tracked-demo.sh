@@ -30,17 +30,11 @@ cleanup() {
 trap cleanup EXIT
 
 # The server on a free port of this machine; it prints where it listens.
-"$BUILD_DIR/src/app/course-server/lectorio-course-server" --port "${LECTORIO_DEMO_PORT:-0}" \
-  --seed examples/demo/server/seed.json --db "$OUT/course.db" >"$OUT/server.out" 2>"$OUT/server.err" &
-SERVER_PID=$!
-BASE_URL=
-for _ in $(seq 100); do
-  BASE_URL=$(sed -n 's/^lectorio-course-server: escuchando en \(http:.*\)$/\1/p' "$OUT/server.out")
-  [ -n "$BASE_URL" ] && break
-  kill -0 "$SERVER_PID" 2>/dev/null || { cat "$OUT/server.err" >&2; exit 1; }
-  sleep 0.1
-done
-[ -n "$BASE_URL" ] || { echo "the course server did not start" >&2; exit 1; }
+. scripts/course-server.sh
+start_course_server "$BUILD_DIR/src/app/course-server/lectorio-course-server" "$OUT" \
+  --seed examples/demo/server/seed.json --db "$OUT/course.db" || exit 1
+SERVER_PID=$COURSE_SERVER_PID
+BASE_URL=$COURSE_SERVER_URL
 echo "Course server: $BASE_URL (learner ana, password demo-2026)"
 
 COURSE_DIR="$OUT/course"

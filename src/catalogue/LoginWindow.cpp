@@ -279,6 +279,9 @@ void TfrmLectoriologin::btIngresarClick() {
       // passwords are counted, and this check cannot tell them apart.
       MessageLogin();
       SetControlsEnabled(true);
+      // refused or failed: the learner types again, from the user name
+      // (its box was disabled while the server answered, and lost the focus)
+      if (!fAccepted) edtUsuario->setFocus();
       checking_ = false;
       return;
     }

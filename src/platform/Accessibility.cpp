@@ -15,6 +15,9 @@ namespace lectorio::platform {
 namespace {
 
 const char* const kLiveRegionName = "regionAnuncios";
+// How long an announcement's region stays for screen readers to read its
+// name (they ask for it after the event reaches them).
+constexpr int kRegionLifeMilliseconds = 5000;
 
 class LiveRegion : public QWidget {
  public:
@@ -60,8 +63,9 @@ void SetAccessibilityObserved(bool on) { observed = on; }
 
 QWidget* LiveRegionOf(const QWidget* owner) {
   if (!owner) return nullptr;
-  for (QObject* child : owner->children())
-    if (auto* region = dynamic_cast<LiveRegion*>(child)) return region;
+  const QObjectList& children = owner->children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (auto* region = dynamic_cast<LiveRegion*>(*it)) return region;
   return nullptr;
 }
 
@@ -69,14 +73,15 @@ void Announce(QWidget* owner, const QString& text) {
   if (!owner || text.trimmed().isEmpty() || !AccessibilityListening()) return;
   static std::once_flag once;
   std::call_once(once, [] { QAccessible::installFactory(LiveRegionFactory); });
-  QWidget* region = LiveRegionOf(owner);
-  if (!region) region = new LiveRegion(owner);
-  region->hide();
+  // a region of its own for each text: texts announced one after the other
+  // in one turn are each read with their own words, not all with the last
+  auto* region = new LiveRegion(owner);
   region->setAccessibleName(text.trimmed());
   region->raise();
   region->show();
   QAccessibleEvent alert(region, QAccessible::Alert);
   QAccessible::updateAccessibility(&alert);
+  QTimer::singleShot(kRegionLifeMilliseconds, region, &QObject::deleteLater);
   if (Observer()) Observer()(region, region->accessibleName());
 }
 
@@ -85,9 +90,11 @@ namespace {
 // Without a window manager the X server alone decides the input focus, and
 // it ignores a request stamped earlier than its last change of focus, which
 // a window closing just before makes likely: a window that did not become
-// active is given the focus once it is on the screen, stamped "now".
+// active is given the focus once it is on the screen, stamped "now". What
+// the X server says counts, not the toolkit's idea of the active window,
+// which a modal box closing may leave set on a window without the focus.
 void GiveX11Focus(QPointer<QWidget> top, int triesLeft) {
-  if (!top || !top->isVisible() || top->isActiveWindow()) return;
+  if (!top || !top->isVisible()) return;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   QWindow* handle = top->windowHandle();
   if (!x11 || !handle) return;
@@ -96,7 +103,13 @@ void GiveX11Focus(QPointer<QWidget> top, int triesLeft) {
     return;
   }
   xcb_connection_t* c = x11->connection();
-  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(handle->winId()), XCB_CURRENT_TIME);
+  const auto window = static_cast<xcb_window_t>(handle->winId());
+  if (xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)) {
+    const bool has = focus->focus == window;
+    free(focus);
+    if (has) return;
+  }
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
   xcb_flush(c);
 }
 

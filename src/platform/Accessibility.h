@@ -2,10 +2,10 @@
 // What the program tells screen readers beyond its controls, and how a
 // window that comes back takes the keyboard.
 //
-// Announcements go through a live region: a child of the window that draws
-// nothing, takes no clicks and has the role of an alert. Its name is the
-// text announced; a new text hides and shows it again, which AT-SPI
-// passes on as the alert showing with its new name.
+// Announcements go through live regions: children of the window that draw
+// nothing, take no clicks and have the role of an alert, one per text
+// announced, named by it, shown (which AT-SPI passes on as the alert
+// showing) and gone a few seconds later.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -22,11 +22,10 @@ void SetAccessibilityObserved(bool on);
 using AnnouncementObserver = std::function<void(QWidget* region, const QString& text)>;
 void SetAnnouncementObserver(AnnouncementObserver observer);
 
-// Says `text` to screen readers through the live region of `owner` (made on
-// first use). Nothing is drawn. Does nothing while no assistive technology
-// listens.
+// Says `text` to screen readers through a new live region of `owner`.
+// Nothing is drawn. Does nothing while no assistive technology listens.
 void Announce(QWidget* owner, const QString& text);
-// The live region of `owner`, or null when none was made yet.
+// The newest live region of `owner`, or null when there is none.
 QWidget* LiveRegionOf(const QWidget* owner);
 
 // A window shown again, or one the learner returns to, takes the keyboard:

@@ -1,8 +1,12 @@
 #include "platform/MessageBoxes.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+
+#include "platform/Accessibility.h"
 
 namespace lectorio::platform {
 
@@ -23,9 +27,18 @@ void Show(BoxKind kind, const QString& text) {
     Hook()(kind, title, shown);
     return;
   }
+  // the window the learner was in gets the keyboard back when the box
+  // closes, on the control that had it (there may be no window manager to
+  // give it back); a window that disabled its controls while it worked has
+  // no such control, but is still the active one
+  const QPointer<QWidget> before = QApplication::focusWidget();
+  const QPointer<QWidget> activeBefore = QApplication::activeWindow();
   QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::Information, title, shown,
                   QMessageBox::Ok, Parent());
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
   box.exec();
+  if (before) TakeKeyboardFocus(before->window(), before);
+  else if (activeBefore) TakeKeyboardFocus(activeBefore);
 }
 }  // namespace
 

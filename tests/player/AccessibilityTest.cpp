@@ -8,6 +8,7 @@
 #include <QAccessibleInterface>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 #include <utility>
 #include <vector>
@@ -124,12 +125,20 @@ TEST_F(LessonAccessibility, EachSceneIsAnnouncedWithItsNumberAndFirstText) {
   Pump();
   EXPECT_EQ(Announced(), (QStringList{QStringLiteral("Escena 1 de 3. Bienvenido al curso. Pulse Siguiente."),
                                       QStringLiteral("Escena 2 de 3"), QStringLiteral("Escena 3 de 3. Tercera escena")}));
-  // the live region said it all, and it is an alert
-  QWidget* region = platform::LiveRegionOf(viewer_);
-  ASSERT_NE(region, nullptr);
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(region)->role(), QAccessible::AlertMessage);
-  for (const Heard& h : Events())
-    if (h.type == QAccessible::Alert) EXPECT_EQ(h.object, region);
+  // each text through a live region of the window's own, an alert that
+  // keeps the text as its name while a screen reader may still read it
+  QSet<QObject*> regions;
+  for (const Heard& h : Events()) {
+    if (h.type != QAccessible::Alert) continue;
+    auto* region = qobject_cast<QWidget*>(h.object.data());
+    ASSERT_NE(region, nullptr) << h.name.toStdString();
+    EXPECT_EQ(region->parentWidget(), viewer_);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(region)->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(region->accessibleName(), h.name);
+    regions.insert(region);
+  }
+  EXPECT_EQ(regions.size(), 3);
+  EXPECT_EQ(platform::LiveRegionOf(viewer_)->accessibleName(), QStringLiteral("Escena 3 de 3. Tercera escena"));
 }
 
 TEST_F(LessonAccessibility, WrongActionsFailuresAndTimeOutsAreAnnounced) {
