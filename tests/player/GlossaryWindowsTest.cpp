@@ -1,4 +1,5 @@
-// The glossary windows: the search order, keys, the term window's title.
+// The glossary windows: the search order, keys, the term window's title,
+// what a screen reader reads of them.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -106,6 +107,23 @@ TEST(GlossaryTerm, LongTitlesAreDrawnSmaller) {
   EXPECT_EQ(longTitle.Tema->font().pointSize(), 10);
   EXPECT_EQ(longTitle.Contents->Html(), "x");
   EXPECT_EQ(longTitle.size(), QSize(396, 195));
+}
+
+TEST(GlossaryTerm, AScreenReaderReadsTheWindowTheTermAndItsDefinition) {
+  document::TLeccion lesson;
+  TfrmGlosarioShow term(lesson, QStringLiteral("Barra de tareas"), "La <b>barra</b> al pie de la pantalla.", Qt::white);
+  term.show();
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&term);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Dialog);
+  EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Glosario"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(term.Tema)->text(QAccessible::Name), QStringLiteral("Barra de tareas"));
+  QAccessibleInterface* definition = QAccessible::queryAccessibleInterface(term.Contents);
+  EXPECT_EQ(definition->text(QAccessible::Name), QStringLiteral("La barra al pie de la pantalla."));
+  ASSERT_NE(definition->textInterface(), nullptr);
+  EXPECT_EQ(definition->textInterface()->text(0, definition->textInterface()->characterCount()),
+            QStringLiteral("La barra al pie de la pantalla."));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(term.btSalir)->text(QAccessible::Name), QStringLiteral("Salir"));
 }
 
 }  // namespace
