@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <semaphore>
 #include <thread>
 #include <utility>
 
@@ -88,19 +87,39 @@ bool SameToken(const std::string& a, const std::string& b) {
 
 namespace {
 
-// One turn of the password hashing: as many at once as there are cores.
+// One turn of the password hashing: as many at once as there are cores,
+// each hash with its memory. Turns are given in the order they were asked
+// for, so that no login waits behind others that came after it.
 class HashingTurn {
  public:
-  HashingTurn() { Slots().acquire(); }
-  ~HashingTurn() { Slots().release(); }
+  HashingTurn() {
+    Queue& q = TheQueue();
+    std::unique_lock lock(q.mutex);
+    const std::uint64_t ticket = q.nextTicket++;
+    q.turnGiven.wait(lock, [&] { return ticket < q.finished + q.slots; });
+  }
+  ~HashingTurn() {
+    Queue& q = TheQueue();
+    {
+      std::lock_guard lock(q.mutex);
+      ++q.finished;
+    }
+    q.turnGiven.notify_all();
+  }
   HashingTurn(const HashingTurn&) = delete;
   HashingTurn& operator=(const HashingTurn&) = delete;
 
  private:
-  static std::counting_semaphore<1024>& Slots() {
-    static std::counting_semaphore<1024> slots(
-        static_cast<std::ptrdiff_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 1024u)));
-    return slots;
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable turnGiven;
+    std::uint64_t nextTicket = 0;  // the ticket the next asker takes
+    std::uint64_t finished = 0;    // turns over so far
+    const std::uint64_t slots = std::clamp(std::thread::hardware_concurrency(), 1u, 1024u);
+  };
+  static Queue& TheQueue() {
+    static Queue queue;
+    return queue;
   }
 };
 
