@@ -55,8 +55,34 @@ void MemoryStream::CopyTo(MemoryStream& target, std::size_t count, std::string_v
   position_ += count;
 }
 
+void MemoryStream::MoveTo(MemoryStream& target, std::size_t count, std::string_view what) {
+  if (count > Remaining()) Skip(count, what);  // throws with the field's name
+  // most of this stream into an empty one: its buffer goes along, the bytes
+  // before moved down in it, and what follows kept here, so that a large
+  // resource is never held twice
+  if (!target.data_.empty() || count < kMoveAtLeast || count < data_.size() - count) {
+    CopyTo(target, count, what);
+    return;
+  }
+  Bytes tail(data_.begin() + static_cast<std::ptrdiff_t>(position_ + count), data_.end());
+  Bytes taken = std::move(data_);
+  taken.erase(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(position_));
+  taken.resize(count);
+  target.data_ = std::move(taken);
+  target.position_ = count;
+  data_ = std::move(tail);
+  position_ = 0;
+}
+
 void MemoryStream::Write(const void* source, std::size_t count) {
   if (count == 0) return;
+  if (position_ == data_.size()) {
+    // appending: no zeros written first
+    const auto* bytes = static_cast<const std::uint8_t*>(source);
+    data_.insert(data_.end(), bytes, bytes + count);
+    position_ += count;
+    return;
+  }
   if (position_ + count > data_.size()) data_.resize(position_ + count);
   std::memcpy(data_.data() + position_, source, count);
   position_ += count;

@@ -42,6 +42,11 @@ class MemoryStream {
   // Copies exactly `count` bytes from this stream's position to the target's
   // position (ReadPastEndError when they are not there).
   void CopyTo(MemoryStream& target, std::size_t count, std::string_view what);
+  // As CopyTo; when the target is empty and the bytes are most of this
+  // stream (at least kMoveAtLeast), this stream's buffer becomes the
+  // target's and keeps here only what followed them, read on from its start.
+  void MoveTo(MemoryStream& target, std::size_t count, std::string_view what);
+  static constexpr std::size_t kMoveAtLeast = 64 * 1024;
 
   void Write(const void* source, std::size_t count);
   void Write(const Bytes& bytes) { Write(bytes.data(), bytes.size()); }

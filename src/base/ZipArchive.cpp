@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -15,6 +18,7 @@
 
 #include "base/Text1252.h"
 #include "base/ZipLibrary.h"
+#include "base/ZipMemberDecoder.h"
 
 namespace lectorio {
 
@@ -28,6 +32,8 @@ constexpr const char* kCannotWriteMessage = "No se puede escribir el archivo.";
 
 // Members are read in pieces of this size.
 constexpr std::size_t kReadChunk = 64 * 1024;
+// A member's stored bytes are read this much at a time when decoded here.
+constexpr std::size_t kRawChunk = 256 * 1024;
 
 // The end record of an archive with no members: signature and zero counts.
 constexpr std::uint8_t kEmptyArchive[22] = {0x50, 0x4b, 0x05, 0x06};
@@ -153,6 +159,13 @@ class OpenMember {
   }
   OpenMember(const OpenMember&) = delete;
   OpenMember& operator=(const OpenMember&) = delete;
+  OpenMember& operator=(OpenMember&& other) noexcept {
+    if (this != &other) {
+      if (file_) zip.fclose(file_);
+      file_ = std::exchange(other.file_, nullptr);
+    }
+    return *this;
+  }
   zip_file_t* Get() const { return file_; }
   // Closes now and returns libzip's verdict on the whole read (0 when fine).
   int Close() {
@@ -165,6 +178,112 @@ class OpenMember {
   const ZipFunctions& zip;
   zip_file_t* file_;
 };
+
+}  // namespace
+
+namespace {
+
+// A member's stored bytes read as they are and decoded here
+// (ZipMemberDecoder.h), which is several times quicker than libzip's
+// decryption of the traditional encryption. When the decoder gives up or
+// the read fails, the member is read through libzip, whose verdict stands,
+// so that a damaged member or a wrong password gets the same error as ever.
+class DirectRead {
+ public:
+  DirectRead(const ZipFunctions& zip, zip_t* za, zip_uint64_t index, const zip_stat_t& st,
+             const std::string& password)
+      : zip_(zip), raw_(zip, nullptr), compressedSize_(st.comp_size) {
+    constexpr zip_uint64_t kNeeded =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if ((st.valid & kNeeded) != kNeeded) return;
+    if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) return;
+    const bool encrypted = st.encryption_method == ZIP_EM_TRAD_PKWARE;
+    if (!encrypted && st.encryption_method != ZIP_EM_NONE) return;
+    if (encrypted && password.empty()) return;
+    ZipMemberLayout layout;
+    layout.encrypted = encrypted;
+    layout.deflated = st.comp_method == ZIP_CM_DEFLATE;
+    layout.size = st.size;
+    layout.crc = st.crc;
+    // libzip turned the stored DOS time into local time; back again, its
+    // high byte is what a member written with a data descriptor checks
+    // against
+    if (st.valid & ZIP_STAT_MTIME) {
+      std::tm local{};
+      if (localtime_r(&st.mtime, &local)) layout.timeCheckByte = ((local.tm_hour << 3) | (local.tm_min >> 3)) & 0xFF;
+    }
+    raw_ = OpenMember(zip, zip.fopen_index_encrypted(za, index, ZIP_FL_ENCRYPTED, nullptr));
+    if (!raw_.Get()) return;
+    decoder_.emplace(layout, password);
+    chunk_.resize(static_cast<std::size_t>(std::min<zip_uint64_t>(compressedSize_, kRawChunk)) + 1);
+    reading_ = !decoder_->Failed();
+  }
+
+  // Still reading: not given up, not at the end.
+  bool Reading() const { return reading_; }
+  ZipMemberDecoder& Decoder() { return *decoder_; }
+  // The next stored bytes read; empty at the end, or when the read failed
+  // (given up).
+  std::pair<std::uint8_t*, std::size_t> Next() {
+    const zip_int64_t got = zip_.fread(raw_.Get(), chunk_.data(), chunk_.size());
+    total_ += got > 0 ? static_cast<zip_uint64_t>(got) : 0;
+    if (got <= 0 || total_ > compressedSize_) {
+      failed_ = failed_ || got != 0 || total_ > compressedSize_;
+      reading_ = false;
+      return {nullptr, 0};
+    }
+    return {chunk_.data(), static_cast<std::size_t>(got)};
+  }
+  void Fed(bool fine) {
+    if (!fine) {
+      failed_ = true;
+      reading_ = false;
+    }
+  }
+  // The contents, or nothing when given up.
+  std::optional<Bytes> Finish() {
+    if (!decoder_ || failed_ || total_ != compressedSize_ || raw_.Close() != 0) return std::nullopt;
+    Bytes contents;
+    if (!decoder_->Finish(contents)) return std::nullopt;
+    return contents;
+  }
+
+ private:
+  const ZipFunctions& zip_;
+  OpenMember raw_;
+  zip_uint64_t compressedSize_;
+  zip_uint64_t total_ = 0;
+  std::optional<ZipMemberDecoder> decoder_;
+  Bytes chunk_;
+  bool reading_ = false;
+  bool failed_ = false;
+};
+
+std::optional<Bytes> ExtractDirect(DirectRead& read) {
+  while (read.Reading()) {
+    const auto [data, size] = read.Next();
+    if (data) read.Fed(read.Decoder().Feed(data, size));
+  }
+  return read.Finish();
+}
+
+// Two members read side by side, their decryption interleaved.
+void ExtractDirectTogether(DirectRead& a, DirectRead& b) {
+  while (a.Reading() || b.Reading()) {
+    const auto [aData, aSize] = a.Reading() ? a.Next() : std::pair<std::uint8_t*, std::size_t>{nullptr, 0};
+    const auto [bData, bSize] = b.Reading() ? b.Next() : std::pair<std::uint8_t*, std::size_t>{nullptr, 0};
+    if (aData && bData) {
+      bool aFine = false, bFine = false;
+      ZipMemberDecoder::FeedTogether(a.Decoder(), aData, aSize, aFine, b.Decoder(), bData, bSize, bFine);
+      a.Fed(aFine);
+      b.Fed(bFine);
+    } else if (aData) {
+      a.Fed(a.Decoder().Feed(aData, aSize));
+    } else if (bData) {
+      b.Fed(b.Decoder().Feed(bData, bSize));
+    }
+  }
+}
 
 }  // namespace
 
@@ -288,7 +407,12 @@ bool ZipArchive::HasMember(const std::string& name) const {
   return impl_->Locate(name) >= 0;
 }
 
-Bytes ZipArchive::Extract(const std::string& name) const {
+struct ZipArchive::Member {
+  zip_uint64_t index = 0;
+  zip_stat_t st;
+};
+
+ZipArchive::Member ZipArchive::Checked(const std::string& name) const {
   if (!impl_) throw std::logic_error("ZipArchive used after being moved from");
   const ZipFunctions& zip = impl_->zip;
   zip_t* za = impl_->archive;
@@ -320,6 +444,60 @@ Bytes ZipArchive::Extract(const std::string& name) const {
     zip.error_init_with_code(error.Get(), ZIP_ER_ENCRNOTSUPP);
     throw ReadFailure(ZIP_ER_ENCRNOTSUPP, error.Text(), name, origin);
   }
+  return Member{static_cast<zip_uint64_t>(index), st};
+}
+
+Bytes ZipArchive::Extract(const std::string& name) const {
+  const Member member = Checked(name);
+  DirectRead direct(impl_->zip, impl_->archive, member.index, member.st, impl_->password);
+  if (std::optional<Bytes> contents = ExtractDirect(direct)) return std::move(*contents);
+  return ExtractThroughLibrary(name, member);
+}
+
+std::array<ZipExtraction, 2> ZipArchive::ExtractTwo(const std::string& first, const std::string& second) const {
+  std::array<ZipExtraction, 2> out;
+  const std::string* names[2] = {&first, &second};
+  std::optional<Member> member[2];
+  bool checked[2] = {false, false};
+  for (int i = 0; i < 2; ++i) {
+    try {
+      member[i] = Checked(*names[i]);
+      checked[i] = true;
+    } catch (...) {
+      out[i].error = std::current_exception();
+    }
+  }
+  if (checked[0] && checked[1]) {
+    DirectRead a(impl_->zip, impl_->archive, member[0]->index, member[0]->st, impl_->password);
+    DirectRead b(impl_->zip, impl_->archive, member[1]->index, member[1]->st, impl_->password);
+    ExtractDirectTogether(a, b);
+    std::optional<Bytes> contents[2] = {a.Finish(), b.Finish()};
+    for (int i = 0; i < 2; ++i) {
+      if (!contents[i]) continue;
+      out[i].contents = std::move(*contents[i]);
+      out[i].extracted = true;
+    }
+  }
+  // what was not read side by side is read as Extract reads it
+  for (int i = 0; i < 2; ++i) {
+    if (out[i].extracted || !checked[i]) continue;
+    try {
+      out[i].contents = ExtractThroughLibrary(*names[i], *member[i]);
+      out[i].extracted = true;
+    } catch (...) {
+      out[i].error = std::current_exception();
+    }
+  }
+  return out;
+}
+
+Bytes ZipArchive::ExtractThroughLibrary(const std::string& name, const Member& member) const {
+  const zip_uint64_t index = member.index;
+  const zip_stat_t& st = member.st;
+  const ZipFunctions& zip = impl_->zip;
+  zip_t* za = impl_->archive;
+  const std::string& origin = impl_->origin;
+  const std::uint64_t declared = st.size;
 
   // An empty password means none: libzip then reports an encrypted member
   // as needing one.

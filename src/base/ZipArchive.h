@@ -1,7 +1,9 @@
 #pragma once
 // ZIP archives whose members are encrypted with the traditional PKWARE
 // password scheme, as every course and lesson archive is.
+#include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,13 @@ struct ZipMemberInfo {
   bool encrypted = false;
 };
 
+// One member's extraction: its contents, or the error extracting it gave.
+struct ZipExtraction {
+  Bytes contents;
+  bool extracted = false;
+  std::exception_ptr error;
+};
+
 class ZipArchive {
  public:
   // Opens the archive read-only. Throws ArchiveError (CannotOpen, NotAnArchive).
@@ -50,8 +59,16 @@ class ZipArchive {
   // Throws ArchiveError: MissingMember, WrongPassword, Damaged (CRC, inflate,
   // short data), TooLarge (past kMaxZipMemberSize).
   Bytes Extract(const std::string& name) const;
+  // Extracts two members at once, each as Extract would (its contents or
+  // what Extract would throw), in a little more than one's time.
+  std::array<ZipExtraction, 2> ExtractTwo(const std::string& first, const std::string& second) const;
 
  private:
+  // The checks before a member is read: it exists, its size is known and
+  // allowed, its encryption can be undone. Throws as Extract does.
+  struct Member;
+  Member Checked(const std::string& name) const;
+  Bytes ExtractThroughLibrary(const std::string& name, const Member& member) const;
   struct Impl;
   explicit ZipArchive(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

@@ -431,17 +431,20 @@ class PictureDecoder {
 // would.
 class MemberPrefetcher {
  public:
-  static constexpr std::size_t kAhead = 2;
+  static constexpr std::size_t kAhead = 1;
 
-  MemberPrefetcher(const std::string& path, const std::string& password, const std::vector<std::string>& order) {
+  MemberPrefetcher(const std::string& path, const std::string& password, const std::vector<std::string>& order)
+      : order_(order), threadOwns_(order.size(), false) {
     for (std::size_t i = 0; i < order.size(); ++i) {
       positions_.emplace(order[i], i);
       if (i % 2 == 1) slots_.emplace(i, Slot{});
     }
-    if (!slots_.empty() && std::thread::hardware_concurrency() > 1)
+    if (!slots_.empty() && std::thread::hardware_concurrency() > 1) {
+      for (const auto& [position, slot] : slots_) threadOwns_[position] = true;
       thread_ = std::thread([this, path, password, order] { Work(path, password, order); });
-    else
+    } else {
       slots_.clear();
+    }
   }
   ~MemberPrefetcher() {
     {
@@ -453,6 +456,29 @@ class MemberPrefetcher {
   }
   MemberPrefetcher(const MemberPrefetcher&) = delete;
   MemberPrefetcher& operator=(const MemberPrefetcher&) = delete;
+
+  // The member `name`: the thread's (waiting for it), or extracted here,
+  // two of the loader's own at a time (the second kept until it is asked
+  // for, its error too, so that errors come in the load order).
+  Bytes Member(const ZipArchive& archive, const std::string& name) {
+    if (std::optional<Bytes> member = Take(name)) return std::move(*member);
+    if (kept_ && keptName_ == name) {
+      ZipExtraction kept = std::move(*kept_);
+      kept_.reset();
+      if (kept.error) std::rethrow_exception(kept.error);
+      return std::move(kept.contents);
+    }
+    const auto at = positions_.find(name);
+    if (at == positions_.end()) return archive.Extract(name);
+    std::size_t next = at->second + 1;
+    while (next < order_.size() && threadOwns_[next]) ++next;
+    if (next >= order_.size() || kept_) return archive.Extract(name);
+    std::array<ZipExtraction, 2> got = archive.ExtractTwo(name, order_[next]);
+    kept_ = std::move(got[1]);
+    keptName_ = order_[next];
+    if (got[0].error) std::rethrow_exception(got[0].error);
+    return std::move(got[0].contents);
+  }
 
   // The member from the thread (waiting for it), or nothing when the loader
   // is to extract it itself.
@@ -487,26 +513,37 @@ class MemberPrefetcher {
     } catch (...) {
       // the loader extracts everything itself
     }
-    for (std::size_t i = 1; i < order.size(); i += 2) {
+    // two of its members at a time, decrypted side by side
+    for (std::size_t i = 1; i < order.size(); i += 4) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait(lock, [&] { return closing_ || i < reached_ + kAhead; });
         if (closing_) break;
       }
-      Slot slot;
-      slot.done = true;
+      const bool two = i + 2 < order.size();
+      std::array<ZipExtraction, 2> got;
       if (archive) {
-        try {
-          slot.member = archive->Extract(order[i]);
-          slot.extracted = true;
-        } catch (...) {
-          slot.error = std::current_exception();
+        if (two) {
+          got = archive->ExtractTwo(order[i], order[i + 2]);
+        } else {
+          try {
+            got[0].contents = archive->Extract(order[i]);
+            got[0].extracted = true;
+          } catch (...) {
+            got[0].error = std::current_exception();
+          }
         }
       }
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto at = slots_.find(i);
-        if (at != slots_.end()) at->second = std::move(slot);
+        for (std::size_t k = 0; k < (two ? 2u : 1u); ++k) {
+          auto at = slots_.find(i + 2 * k);
+          if (at == slots_.end()) continue;
+          at->second.done = true;
+          at->second.extracted = archive && got[k].extracted;
+          at->second.member = std::move(got[k].contents);
+          at->second.error = archive ? got[k].error : nullptr;
+        }
       }
       wake_.notify_all();
     }
@@ -518,6 +555,11 @@ class MemberPrefetcher {
   }
 
   std::unordered_map<std::string, std::size_t> positions_;
+  const std::vector<std::string> order_;
+  std::vector<bool> threadOwns_;  // the positions the thread extracts (fixed once it runs)
+  // the second of the loader's last two, until it is asked for
+  std::optional<ZipExtraction> kept_;
+  std::string keptName_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::map<std::size_t, Slot> slots_;  // the thread's members, by position in the load order
@@ -562,8 +604,7 @@ void TLeccion::OpenArchive(const std::string& path, const std::string& password,
                               "scene " + std::to_string(i) + ", resource " + std::to_string(p->ResourceNumber));
         }
         const std::string name = ResourceMemberName(p->ResourceNumber);
-        std::optional<Bytes> prefetched = prefetcher.Take(name);
-        MemoryStream member(prefetched ? std::move(*prefetched) : archive.Extract(name));
+        MemoryStream member(prefetcher.Member(archive, name));
         if (auto* image = dynamic_cast<TRecursoImagen*>(resource.get())) {
           image->ReadRecord(member, Version, false);
           if (!image->Picture.Empty()) decoder.Add(order, &image->Picture);

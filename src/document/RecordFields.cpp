@@ -365,7 +365,7 @@ void StreamReader::Content(const char*, TRecurso& resource) {
   std::int32_t n = ReadInt32(stream_);
   if (n > 0) {
     resource.Content.Seek(resource.Content.Size());
-    stream_.CopyTo(resource.Content, static_cast<std::size_t>(n), "resource content");
+    stream_.MoveTo(resource.Content, static_cast<std::size_t>(n), "resource content");
     resource.Content.Rewind();
   }
 }

@@ -174,6 +174,46 @@ TEST(StreamPrimitives, BlobAppendsAtThePositionAndRewinds) {
   EXPECT_EQ(ToHex(Written([&](MemoryStream& out) { WriteBlob(out, MemoryStream()); })), "00 00 00 00");
 }
 
+// A large field moved out of its record: the same bytes as a copy, and the
+// fields after it read on as before, whether the buffer went along or not.
+TEST(StreamPrimitives, MovingAFieldOutGivesWhatCopyingGives) {
+  const struct {
+    const char* label;
+    std::size_t size;
+    bool targetHoldsBytes;
+  } cases[] = {{"large, empty target (the buffer goes)", MemoryStream::kMoveAtLeast + 5, false},
+               {"small (copied)", 100, false},
+               {"target already holding bytes (copied)", MemoryStream::kMoveAtLeast + 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    MemoryStream record;
+    WriteInt32(record, 7);
+    Bytes content(c.size);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 31);
+    record.Write(content);
+    WriteInt32(record, -9);
+    WriteInt32(record, 12345);
+    record.Rewind();
+    ASSERT_EQ(ReadInt32(record), 7);
+    MemoryStream target;
+    Bytes expected = content;
+    if (c.targetHoldsBytes) {
+      target.Write(Bytes{1, 2, 3});
+      expected.insert(expected.begin(), {1, 2, 3});
+    }
+    record.MoveTo(target, content.size(), "content");
+    EXPECT_EQ(target.Data(), expected);
+    EXPECT_EQ(target.Position(), expected.size());
+    EXPECT_EQ(ReadInt32(record), -9);
+    EXPECT_EQ(ReadInt32(record), 12345);
+    EXPECT_TRUE(record.AtEnd());
+  }
+  // more than is left fails as a copy would, naming the field
+  MemoryStream shortRecord(Bytes(10));
+  MemoryStream target;
+  EXPECT_THROW(shortRecord.MoveTo(target, 11, "content"), ReadPastEndError);
+}
+
 TEST(StreamPrimitives, JpegQualityScopeRestores) {
   ASSERT_EQ(JpegQuality, 80);
   {

@@ -687,6 +687,46 @@ TEST_P(ZipDamageTest, ChangedMemberDataIsDamaged) {
   }
 }
 
+// Two members read side by side come out as each does alone: its bytes, or
+// the same error, whichever of the two is damaged or missing.
+TEST_P(ZipDamageTest, TwoAtOnceGiveWhatEachGivesAlone) {
+  std::vector<std::string> names;
+  for (const auto& m : members_) names.push_back(m.name);
+  names.push_back("no-esta.txt");
+  for (const auto& damagedMember : members_) {
+    SCOPED_TRACE("damaged: " + damagedMember.name);
+    const auto& entry = EntryNamed(layout_, damagedMember.name);
+    Bytes damaged = bytes_;
+    const std::size_t middle = entry.data + 12 + (entry.compressedSize - 12) / 2;
+    for (std::size_t i = middle; i < middle + 3; ++i) damaged.at(i) ^= 0x5a;
+    const auto archive = ZipArchive::OpenFromMemory(damaged, kPassword);
+    for (const auto& first : names) {
+      for (const auto& second : names) {
+        if (first == second) continue;
+        SCOPED_TRACE(first + " with " + second);
+        const std::array<ZipExtraction, 2> two = archive.ExtractTwo(first, second);
+        const std::string* asked[2] = {&first, &second};
+        for (int i = 0; i < 2; ++i) {
+          Bytes alone;
+          const auto error = ErrorOf([&] { alone = archive.Extract(*asked[i]); });
+          if (error) {
+            ASSERT_TRUE(two[i].error) << *asked[i] << " read side by side but not alone";
+            EXPECT_FALSE(two[i].extracted);
+            const auto sideBySide = ErrorOf([&] { std::rethrow_exception(two[i].error); });
+            ASSERT_TRUE(sideBySide);
+            EXPECT_EQ(sideBySide->GetKind(), error->GetKind()) << sideBySide->Describe();
+            EXPECT_EQ(sideBySide->Message(), error->Message());
+          } else {
+            EXPECT_FALSE(two[i].error) << *asked[i];
+            EXPECT_TRUE(two[i].extracted) << *asked[i];
+            EXPECT_EQ(two[i].contents, alone) << *asked[i];
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_P(ZipDamageTest, ChangedEncryptionHeaderIsRefused) {
   const auto& entry = EntryNamed(layout_, "leccion.txt");
   for (std::size_t at = 0; at < 12; ++at) {
