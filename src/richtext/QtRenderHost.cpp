@@ -1,5 +1,9 @@
 #include "richtext/QtRenderHost.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -74,6 +78,7 @@ QImage DecodePictureFile(const QString& path) {
 
 void QtCanvasBase::Rectangle(const TRect& r, TColor pen, TColor brush) {
   if (r.Width() <= 0 || r.Height() <= 0) return;
+  ForgetTextState();
   QPainter* p = Begin();
   if (!p) return;
   if (brush != clNone) p->fillRect(ToQRect(r), ToQColor(brush));
@@ -95,6 +100,7 @@ void QtCanvasBase::Rectangle(const TRect& r, TColor pen, TColor brush) {
 
 void QtCanvasBase::FrameRect(const TRect& r, TColor pen, int penWidth) {
   if (r.Width() <= 0 || r.Height() <= 0 || pen == clNone) return;
+  ForgetTextState();
   QPainter* p = Begin();
   if (!p) return;
   QPen qpen(ToQColor(pen), penWidth <= 1 ? 0 : penWidth);
@@ -107,6 +113,7 @@ void QtCanvasBase::FrameRect(const TRect& r, TColor pen, int penWidth) {
 
 void QtCanvasBase::Ellipse(const TRect& r, TColor pen, TColor brush) {
   if (r.Width() <= 0 || r.Height() <= 0) return;
+  ForgetTextState();
   QPainter* p = Begin();
   if (!p) return;
   p->setPen(pen == clNone ? QPen(Qt::NoPen) : QPen(ToQColor(pen), 0));
@@ -123,8 +130,13 @@ void QtCanvasBase::TextOut(int x, int y, std::string_view text, const TFontSpec&
   if (background != clNone)
     p->fillRect(QRect(x, y, host_.TextWidth(text, font), host_.TextHeight(text, font)), ToQColor(background));
   if (!text.empty()) {
-    p->setFont(f);
-    p->setPen(ToQColor(color));
+    const QColor pen = ToQColor(color);
+    if (textFont_ != &f || textPen_ != pen.rgba()) {
+      if (textFont_ != &f) p->setFont(f);
+      p->setPen(pen);
+      textFont_ = &f;
+      textPen_ = pen.rgba();
+    }
     const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1;
     if (ratio == 1 || !p->worldTransform().isIdentity()) {
       p->drawStaticText(QPoint(x, y), host_.StaticText(text, font));
@@ -163,6 +175,7 @@ void QtCanvasBase::DrawImage(int x, int y, const RgbaImage& image) {
 
 void QtCanvasBase::DrawButton(const TRect& r, std::string_view caption, const TFontSpec& font) {
   if (r.Width() <= 0 || r.Height() <= 0) return;
+  ForgetTextState();
   QPainter* p = Begin();
   if (!p) return;
   QRect q = ToQRect(r);
@@ -181,6 +194,7 @@ void QtCanvasBase::DrawButton(const TRect& r, std::string_view caption, const TF
 
 void QtCanvasBase::DrawCheckBox(const TRect& r, bool checked, TColor background) {
   if (r.Width() <= 0 || r.Height() <= 0) return;
+  ForgetTextState();
   QPainter* p = Begin();
   if (!p) return;
   QRect q = ToQRect(r);
@@ -215,6 +229,39 @@ void QtCanvasBase::CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y
 // ---------------------------------------------------------------------------
 // Pages and widget surfaces.
 
+namespace {
+
+// Copies the pixels of a row that are not the key colour. Sixteen at a
+// time where the processor has SSE2 (every x86-64 does): sixteen key pixels
+// (most of a text's page) cost four reads and comparisons, the others are
+// chosen without a branch.
+void CopyRowKeyed(const QRgb* src, QRgb* dst, int w, QRgb key) {
+  int col = 0;
+#if defined(__SSE2__)
+  const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+  const auto load = [](const QRgb* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const auto blend = [&](const __m128i from, const __m128i isKey, QRgb* to) {
+    const __m128i kept = _mm_and_si128(isKey, load(to));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(kept, _mm_andnot_si128(isKey, from)));
+  };
+  for (; col + 16 <= w; col += 16) {
+    const __m128i a = load(src + col), b = load(src + col + 4), c = load(src + col + 8), d = load(src + col + 12);
+    const __m128i ka = _mm_cmpeq_epi32(a, keys), kb = _mm_cmpeq_epi32(b, keys);
+    const __m128i kc = _mm_cmpeq_epi32(c, keys), kd = _mm_cmpeq_epi32(d, keys);
+    const __m128i all = _mm_and_si128(_mm_and_si128(ka, kb), _mm_and_si128(kc, kd));
+    if (_mm_movemask_epi8(all) == 0xFFFF) continue;
+    blend(a, ka, dst + col);
+    blend(b, kb, dst + col + 4);
+    blend(c, kc, dst + col + 8);
+    blend(d, kd, dst + col + 12);
+  }
+#endif
+  for (; col < w; ++col)
+    if (src[col] != key) dst[col] = src[col];
+}
+
+}  // namespace
+
 void QtPage::CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y, TColor key) {
   auto* source = dynamic_cast<QtPage*>(&page);
   if (!source || w <= 0 || h <= 0 || image_.isNull()) return;
@@ -241,8 +288,7 @@ void QtPage::CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y, TCol
   for (int row = 0; row < h; ++row) {
     const auto* src = reinterpret_cast<const QRgb*>(from.constScanLine(sy + row)) + sx;
     auto* dst = reinterpret_cast<QRgb*>(image_.scanLine(y + row)) + x;
-    for (int col = 0; col < w; ++col)
-      if (src[col] != keyPixel) dst[col] = src[col];
+    CopyRowKeyed(src, dst, w, keyPixel);
   }
   maskValid_ = false;
 }
@@ -292,6 +338,7 @@ QPainter* QtPage::Begin() {
   if (image_.isNull()) return nullptr;
   if (!painter_) {
     painter_ = std::make_unique<QPainter>(&image_);
+    ForgetTextState();
     painter_->setRenderHint(QPainter::TextAntialiasing, true);
     painter_->setRenderHint(QPainter::Antialiasing, false);
     // pictures on a page of a larger ratio are enlarged smoothly, as the
@@ -380,6 +427,14 @@ QtRenderHost& QtRenderHost::Shared() {
 }
 
 QtRenderHost::FontEntry& QtRenderHost::Entry(const TFontSpec& spec) {
+  if (lastEntry_ && spec == lastSpec_) return *lastEntry_;
+  FontEntry& entry = FindEntry(spec);
+  lastSpec_ = spec;
+  lastEntry_ = &entry;
+  return entry;
+}
+
+QtRenderHost::FontEntry& QtRenderHost::FindEntry(const TFontSpec& spec) {
   std::string key = spec.Face;
   key += '\0';
   key += std::to_string(spec.Size);

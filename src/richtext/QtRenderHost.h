@@ -40,12 +40,24 @@ class QtCanvasBase : public TPage {
 
   // For user-drawn items: the painter of this canvas, or null when it
   // cannot be drawn on now.
-  QPainter* Painter() { return Begin(); }
+  QPainter* Painter() {
+    ForgetTextState();
+    return Begin();
+  }
 
  protected:
   virtual QPainter* Begin() = 0;
   virtual void Changed() {}
+  // Forgets the font and pen TextOut last gave the painter: the painter is a
+  // new one, or something else may have changed them.
+  void ForgetTextState() { textFont_ = nullptr; }
   QtRenderHost& host_;
+
+ private:
+  // A text's runs come one after another in the same font and colour:
+  // setting them on the painter again costs more than drawing a short word.
+  const QFont* textFont_ = nullptr;
+  QRgb textPen_ = 0;
 };
 
 // An off-screen page (the renderer's, or any image to draw on). Its size and
@@ -103,7 +115,10 @@ class QtPage : public QtCanvasBase {
 class QtWidgetCanvas : public QtCanvasBase {
  public:
   QtWidgetCanvas(QtRenderHost& host, QWidget* widget) : QtCanvasBase(host), widget_(widget) {}
-  void BeginPaint(QPainter* painter) { painter_ = painter; }
+  void BeginPaint(QPainter* painter) {
+    painter_ = painter;
+    ForgetTextState();
+  }
   void EndPaint() { painter_ = nullptr; }
 
   int Width() const override;
@@ -173,9 +188,13 @@ class QtRenderHost : public TRenderHost {
  private:
   struct FontEntry;
   FontEntry& Entry(const TFontSpec& font);
+  FontEntry& FindEntry(const TFontSpec& font);
   std::string ResolveFile(const std::string& path);
 
   std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts_;
+  // the entry asked for last: a text asks for the same font many times over
+  TFontSpec lastSpec_;
+  FontEntry* lastEntry_ = nullptr;
   std::unordered_map<std::string, QImage> pictures_;
   QImage device_;
   std::function<std::uint32_t()> ticks_;
