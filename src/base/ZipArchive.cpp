@@ -478,7 +478,9 @@ std::array<ZipExtraction, 2> ZipArchive::ExtractTwo(const std::string& first, co
       out[i].extracted = true;
     }
   }
-  // what was not read side by side is read as Extract reads it
+  // what the decoder gave up on, or what was not read side by side (the
+  // other member failed its checks), goes through libzip, whose verdict
+  // Extract would give too
   for (int i = 0; i < 2; ++i) {
     if (out[i].extracted || !checked[i]) continue;
     try {
