@@ -87,6 +87,16 @@ bool PrepareAnimationRuntime() {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   QList<QByteArray> wanted{"--autoplay-policy=no-user-gesture-required"};
+  // Memory: a page's process with Ruffle held about 310 MB more than the same
+  // lesson with pictures. Ruffle's WebAssembly compiled only as its functions
+  // are first called, and only by the baseline compiler, keeps about 100 MB of
+  // that away, and the first movie comes sooner (no optimising compile of the
+  // whole module beside it). The movies of a course are light; a learner's own
+  // --js-flags in QTWEBENGINE_CHROMIUM_FLAGS take the place of these.
+  if (!flags.contains("--js-flags")) wanted.append("--js-flags=--liftoff-only,--wasm-lazy-compilation");
+  // sound from the program's own process instead of a process of its own
+  // (about 12 MB)
+  if (!flags.contains("--disable-features")) wanted.append("--disable-features=AudioServiceOutOfProcess");
   // the engine's own log keeps to fatal errors unless asked for more
   if (qEnvironmentVariableIsEmpty("LECTORIO_VERBOSE") && !flags.contains("--log-level")) wanted.append("--log-level=3");
   for (const QByteArray& flag : wanted) {
