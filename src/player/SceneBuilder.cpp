@@ -2,14 +2,17 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPointer>
 
 #include "base/Errors.h"
 #include "base/Text1252.h"
+#include "platform/AfterPaint.h"
 #include "platform/AnimationPlayer.h"
 #include "platform/MediaPlayer.h"
 #include "platform/PictureImages.h"
 #include "platform/StoredText.h"
 #include "player/Clickable.h"
+#include "player/PictureControl.h"
 #include "player/SceneStage.h"
 #include "richtext/QtRenderHost.h"
 #include "richtext/QzHtmlLabel2.h"
@@ -22,22 +25,6 @@ using namespace lectorio::document;
 using platform::FromStored;
 
 namespace {
-
-// A picture stretched over its placement.
-class ImageControl : public QWidget {
- public:
-  ImageControl(QPixmap pixmap, QWidget* parent) : QWidget(parent), pixmap_(std::move(pixmap)) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!pixmap_.isNull()) p.drawPixmap(rect(), pixmap_);
-  }
-
- private:
-  QPixmap pixmap_;
-};
 
 // A transparent area with a tooltip, underlined by a dotted line.
 class HintBox : public QWidget {
@@ -108,6 +95,46 @@ std::unique_ptr<SceneMedia> PlatformAnimation(const QString& file, QWidget* pane
   return media;
 }
 
+// A video's or a sound's player made once the window has painted the new
+// scene: opening a file and setting up its decoders takes the media threads
+// a few milliseconds, which on two cores the scene's painting would wait
+// behind. Until then the video's panel is black, as the player's own picture
+// is before its first frame, and what the scene asks of the player (play,
+// stop) is kept for it. A window that does not paint (hidden, or nothing
+// changed) does not hold the player up for longer than a moment.
+class LateMedia : public SceneMedia {
+ public:
+  LateMedia(Kind kind, QString file, QWidget* panel, QWidget* stage)
+      : kind_(kind), file_(std::move(file)), panel_(panel), guard_(std::make_unique<QObject>()) {
+    platform::AfterNextPaint(stage->window(), guard_.get(), [this] { Make(); });
+  }
+  Kind MediaKind() const override { return kind_; }
+  void Play() override {
+    playing_ = true;
+    if (made_) made_->Play();
+  }
+  void Stop() override {
+    playing_ = false;
+    if (made_) made_->Stop();
+  }
+  bool Playing() const override { return playing_; }
+  bool Shown() const override { return made_ ? made_->Shown() : kind_ == Sound; }
+
+ private:
+  void Make() {
+    if (kind_ != Sound && !panel_) return;
+    made_ = PlatformMedia(kind_, file_, panel_.data());
+    if (playing_) made_->Play();
+  }
+
+  Kind kind_;
+  QString file_;
+  QPointer<QWidget> panel_;
+  bool playing_ = false;
+  std::unique_ptr<SceneMedia> made_;
+  std::unique_ptr<QObject> guard_;  // what waits for the paint goes with it
+};
+
 }  // namespace
 
 const std::map<std::uint8_t, SceneBuilder::Make>& SceneBuilder::Table() {
@@ -134,8 +161,8 @@ SceneBuilder::Built SceneBuilder::Build(const TRecursoEscena& p) {
 int SceneBuilder::AddPlayer(SceneMedia::Kind kind, const QString& file, QWidget* panel, bool noScale) {
   const MediaFactory& replaced = stage_.ReplacedMedia();
   if (replaced) return stage_.AddMedia(replaced(kind, file, panel));
-  return stage_.AddMedia(kind == SceneMedia::Animation ? PlatformAnimation(file, panel, noScale)
-                                                       : PlatformMedia(kind, file, panel));
+  if (kind == SceneMedia::Animation) return stage_.AddMedia(PlatformAnimation(file, panel, noScale));
+  return stage_.AddMedia(std::make_unique<LateMedia>(kind, file, panel, &stage_));
 }
 
 QRect SceneBuilder::BoundsOf(const TRecursoEscena& p) { return QRect(p.Left, p.Top, p.Width, p.Height); }
@@ -143,7 +170,10 @@ QRect SceneBuilder::BoundsOf(const TRecursoEscena& p) { return QRect(p.Left, p.T
 // Images and screens follow the placement's visibility.
 QWidget* SceneBuilder::Image(const TRecursoEscena& p, TRecurso& r) {
   if (QWidget* kept = stage_.TakeWaiting(p, SceneStage::PictureKey(p.Visible))) return kept;  // the last scene's, as it is
-  auto* control = new ImageControl(stage_.Pictures().PixmapOf(static_cast<TRecursoImagen&>(r).Picture), &stage_);
+  QPixmap pixmap = stage_.Pictures().PixmapOf(static_cast<TRecursoImagen&>(r).Picture);
+  PictureControl* control = stage_.TakeSparePicture();
+  if (control) control->SetPixmap(std::move(pixmap));
+  else control = new PictureControl(std::move(pixmap), &stage_);
   control->setGeometry(BoundsOf(p));
   control->setVisible(p.Visible);
   return control;

@@ -14,11 +14,13 @@
 
 #include "base/Errors.h"
 #include "base/FileNames.h"
+#include "platform/AfterPaint.h"
 #include "platform/ErrorLog.h"
 #include "platform/PictureImages.h"
 #include "platform/StoredText.h"
 #include "platform/TempFiles.h"
 #include "player/GlossaryWindows.h"
+#include "player/PictureControl.h"
 #include "player/SceneBuilder.h"
 #include "richtext/QtRenderHost.h"
 #include "richtext/QzHtmlLabel2.h"
@@ -76,7 +78,7 @@ QString WrittenMediaFile(SceneStage& stage, const QString& extension, Write writ
 
 SceneStage::SceneStage(TLeccion& lesson, QWidget* parent) : QWidget(parent), lesson_(lesson) {}
 
-SceneStage::~SceneStage() = default;
+SceneStage::~SceneStage() { RemoveLeftFiles(); }
 
 // The scene area paints its colour itself rather than through an opaque
 // background fill: when a new scene's controls are shown, the area and its
@@ -163,11 +165,24 @@ void SceneStage::Clear(const TEscena* next) {
       leftTexts_.push_back(control);
       continue;
     }
+    if (auto* picture = dynamic_cast<PictureControl*>(control)) {
+      KeepSparePicture(picture);
+      continue;
+    }
     delete control;
   }
   placed_.clear();
-  for (const QString& file : tempFiles_) QFile::remove(file);
+  // the scene's media files go once the next scene is on the screen (their
+  // players were let go above); those still waiting go with the stage
+  if (tempFiles_.empty()) return;
+  leftFiles_.insert(leftFiles_.end(), tempFiles_.begin(), tempFiles_.end());
   tempFiles_.clear();
+  platform::AfterNextPaint(window(), this, [this] { RemoveLeftFiles(); });
+}
+
+void SceneStage::RemoveLeftFiles() {
+  for (const QString& file : leftFiles_) QFile::remove(file);
+  leftFiles_.clear();
 }
 
 void SceneStage::DropLeftTexts() {
@@ -222,10 +237,31 @@ void SceneStage::PrepareAhead(const TEscena& next, int nextIndex) {
 }
 
 void SceneStage::DropWaiting() {
-  for (WaitingControl& waiting : waiting_) delete waiting.control.data();
+  for (WaitingControl& waiting : waiting_) {
+    if (auto* picture = dynamic_cast<PictureControl*>(waiting.control.data())) KeepSparePicture(picture);
+    else delete waiting.control.data();
+  }
   waiting_.clear();
   for (ReadyFile& ready : readyFiles_) QFile::remove(ready.file);
   readyFiles_.clear();
+}
+
+void SceneStage::KeepSparePicture(PictureControl* control) {
+  if (spares_.size() >= kMostSparePictures) {
+    delete control;
+    return;
+  }
+  control->hide();
+  spares_.emplace_back(control);
+}
+
+PictureControl* SceneStage::TakeSparePicture() {
+  while (!spares_.empty()) {
+    QPointer<PictureControl> spare = spares_.back();
+    spares_.pop_back();
+    if (spare) return spare.data();
+  }
+  return nullptr;
 }
 
 QWidget* SceneStage::PlacementControl(int index) const {

@@ -27,6 +27,8 @@ class TQzHtmlLabel2;
 
 namespace lectorio::player {
 
+class PictureControl;
+
 // The kind of resource a placement shows (document::ResourceTypes), 0 for a
 // placement without one.
 std::uint8_t ResourceKindOf(const document::TRecursoEscena& placement);
@@ -106,6 +108,10 @@ class SceneStage : public QWidget {
   const MediaFactory& ReplacedMedia() const { return mediaFactory_; }
   // A player of the scene; its index among the scene's players.
   int AddMedia(std::unique_ptr<SceneMedia> media);
+  // A picture control the last scenes no longer show, to be shown again with
+  // another picture, or null. Making a control and letting it go cost more
+  // than the picture's drawing.
+  PictureControl* TakeSparePicture();
   // A waiting control for the placement, or null.
   QWidget* TakeWaiting(const document::TRecursoEscena& placement, const QString& key);
   static QString PictureKey(bool visible) { return visible ? QStringLiteral("shown") : QStringLiteral("hidden"); }
@@ -125,6 +131,8 @@ class SceneStage : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void RemoveLeftFiles();
+  void KeepSparePicture(PictureControl* control);
   document::TLeccion& lesson_;
   const document::TEscena* scene_ = nullptr;  // the scene built
   int sceneIndex_ = 0;
@@ -137,6 +145,10 @@ class SceneStage : public QWidget {
   std::vector<Placed> placed_;
   std::vector<std::unique_ptr<SceneMedia>> media_;
   std::vector<QString> tempFiles_;
+  std::vector<QString> leftFiles_;  // the last scenes' files, removed once the next one is painted
+  // Picture controls the last scenes let go, hidden, for the next pictures.
+  static constexpr std::size_t kMostSparePictures = 32;
+  std::vector<QPointer<PictureControl>> spares_;
   MediaFactory mediaFactory_;
   // The picture resources' pixmaps: 64 MB hold some twenty full screens of
   // 1024 x 768.

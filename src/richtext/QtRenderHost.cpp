@@ -24,6 +24,7 @@
 #include "base/Picture.h"
 #include "base/Text1252.h"
 #include "platform/Fonts.h"
+#include "platform/PaintBands.h"
 #include "platform/StoredText.h"
 
 namespace lectorio {
@@ -222,7 +223,9 @@ void QtCanvasBase::CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   // the source rectangle is in the page's own pixels
   const qreal r = source->Ratio();
-  p->drawImage(QPointF(x, y), masked, QRectF(0, srcTop * r, w * r, h * r));
+  platform::InPaintBands(0, h, p->device()->devicePixelRatioF(), [&](int off, int bh) {
+    p->drawImage(QPointF(x, y + off), masked, QRectF(0, (srcTop + off) * r, w * r, bh * r));
+  });
   Changed();
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/PaintBands.h"
+
 namespace lectorio::screens {
 
 TEZTexturePanel::TEZTexturePanel(QWidget* parent) : QWidget(parent) {
@@ -16,7 +18,8 @@ void TEZTexturePanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   QColor tint = AlphaBlendColor;
   tint.setAlpha(std::clamp(AlphaBlend, 0, 255));
-  p.fillRect(rect(), tint);
+  platform::InPaintBands(0, height(), devicePixelRatioF(),
+                         [&](int y, int h) { p.fillRect(QRect(0, y, width(), h), tint); });
   if (BorderWidth > 0) {
     QPen pen(BorderColor, BorderWidth);
     pen.setJoinStyle(Qt::MiterJoin);

@@ -294,14 +294,24 @@ TEST_F(LessonWindow, TempFilesAreGoneAfterASceneChange) {
   EXPECT_TRUE(media_[0]->Playing());
   WatchedMedia* player = media_[0];
   viewer_->btSiguienteClick();
-  EXPECT_FALSE(QFile::exists(file));
+  // removed once the next scene is on the screen
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(file); }, 2000));
   (void)player;
+}
+
+// The scene area's controls on the screen.
+int VisibleChildren(const QWidget& stage) {
+  int n = 0;
+  for (QObject* child : stage.children())
+    if (auto* w = qobject_cast<QWidget*>(child)) n += w->isVisible();
+  return n;
 }
 
 // A picture that the next scene places again as it is keeps its control:
 // the same widget, in the next scene's stacking order; any difference (the
-// resource, the bounds, the visibility) makes a new one, and what the next
-// scene does not place goes.
+// resource, the bounds, the visibility) makes it again (a spare control
+// the stage keeps hidden may serve), and what the next scene does not place
+// goes from the screen.
 TEST_F(LessonWindow, APicturePlacedAgainAsItIsKeepsItsControl) {
   auto& screen = AddResource<TRecursoImagen>();
   screen.Picture = Picture::FromImageAsJpeg(RgbaImage::Filled(40, 30, 200, 20, 20), 90);
@@ -333,7 +343,15 @@ TEST_F(LessonWindow, APicturePlacedAgainAsItIsKeepsItsControl) {
   EXPECT_EQ(viewer_->PlacementControl(1), first[0].data()) << "the same picture at the same place";
   EXPECT_EQ(viewer_->PlacementControl(1)->geometry(), at);
   EXPECT_TRUE(viewer_->PlacementControl(1)->isVisible());
-  for (int i = 1; i < 4; ++i) EXPECT_TRUE(first[static_cast<std::size_t>(i)].isNull()) << "control " << i << " goes";
+  // the others are gone from the screen: deleted, kept hidden as spares, or
+  // serving another placement
+  std::vector<QWidget*> now;
+  for (int i = 0; i < 4; ++i) now.push_back(viewer_->PlacementControl(i));
+  for (int i = 1; i < 4; ++i) {
+    QWidget* old = first[static_cast<std::size_t>(i)].data();
+    EXPECT_TRUE(!old || old->isHidden() || std::find(now.begin(), now.end(), old) != now.end()) << "control " << i;
+  }
+  EXPECT_EQ(VisibleChildren(*viewer_->pnlCurso), 3) << "the three shown placements, nothing else";
   EXPECT_EQ(viewer_->PlacementControl(2)->geometry(), QRect(300, 100, 100, 50));
   EXPECT_FALSE(viewer_->PlacementControl(3)->isVisible());
   // the kept picture lies above the text placed before it, as a new one would
@@ -346,7 +364,8 @@ TEST_F(LessonWindow, APicturePlacedAgainAsItIsKeepsItsControl) {
   QPointer<QWidget> kept = viewer_->PlacementControl(1);
   viewer_->btSiguienteClick();
   Pump();
-  EXPECT_TRUE(kept.isNull()) << "a scene without it lets it go";
+  EXPECT_TRUE(kept.isNull() || kept->isHidden()) << "a scene without it lets it go";
+  EXPECT_EQ(VisibleChildren(*viewer_->pnlCurso), 0);
 
   // a picture the learner's scene hid or moved is made again
   first.clear();
@@ -357,8 +376,18 @@ TEST_F(LessonWindow, APicturePlacedAgainAsItIsKeepsItsControl) {
   hidden->hide();
   viewer_->btSiguienteClick();
   Pump();
-  EXPECT_TRUE(hidden.isNull());
   EXPECT_TRUE(viewer_->PlacementControl(1)->isVisible());
+  EXPECT_EQ(viewer_->PlacementControl(1)->geometry(), at);
+}
+
+// The scene area's hidden text panels: texts made ahead, or left to be
+// deleted. (The panel class has no meta-object of its own, so a search by
+// class would count every hidden control.)
+int HiddenTextPanels(const QWidget& stage) {
+  int n = 0;
+  for (QObject* child : stage.children())
+    if (auto* panel = dynamic_cast<screens::TEZTexturePanel*>(child)) n += panel->isHidden();
+  return n;
 }
 
 TEST_F(LessonWindow, TheNextScenesTextsAreMadeAheadWhileASceneRuns) {
@@ -378,12 +407,7 @@ TEST_F(LessonWindow, TheNextScenesTextsAreMadeAheadWhileASceneRuns) {
   Place(s1, picture, QRect(300, 10, 40, 30));
   Open();
   auto labelOf = [this](int i) { return viewer_->PlacementControl(i)->findChild<TQzHtmlLabel2*>(); };
-  auto hiddenPanels = [this] {
-    int n = 0;
-    for (auto* panel : viewer_->pnlCurso->findChildren<screens::TEZTexturePanel*>(Qt::FindDirectChildrenOnly))
-      n += panel->isHidden();
-    return n;
-  };
+  auto hiddenPanels = [this] { return HiddenTextPanels(*viewer_->pnlCurso); };
   ASSERT_EQ(hiddenPanels(), 0);
   clock_.Advance(TfrmLessonViewer::kAheadDelay);
   Pump();
@@ -436,12 +460,7 @@ TEST_F(LessonWindow, TextsMadeAheadStopAtTheirBoundInBytes) {
   const int fit = static_cast<int>(SceneStage::kTextsAheadBytes / pageBytes);
   for (int i = 0; i < fit + 3; ++i) Place(next, text, full);
   Open();
-  auto hiddenPanels = [this] {
-    int n = 0;
-    for (auto* panel : viewer_->pnlCurso->findChildren<screens::TEZTexturePanel*>(Qt::FindDirectChildrenOnly))
-      n += panel->isHidden();
-    return n;
-  };
+  auto hiddenPanels = [this] { return HiddenTextPanels(*viewer_->pnlCurso); };
   clock_.Advance(TfrmLessonViewer::kAheadDelay);
   Pump();
   EXPECT_EQ(hiddenPanels(), fit) << "as many as fit in the bound at ratio " << viewer_->devicePixelRatioF();

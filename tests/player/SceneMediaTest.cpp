@@ -76,6 +76,7 @@ struct WatchedPlayer {
   int stops = 0;
   bool playingWhenLastStopped = false;
   bool released = false;
+  int windowPaintsBefore = 0;  // the window's paints before the player was made
 };
 
 // What the window holds instead of the real player: every call goes through
@@ -118,6 +119,7 @@ class LessonWindowMedia : public ::testing::Test, public LessonBuilding {
       auto watched = std::make_shared<WatchedPlayer>();
       watched->real = std::make_shared<QtMediaPlayer>(panel);
       watched->panel = panel;
+      watched->windowPaintsBefore = windowPaints_;
       players_.push_back(watched);
       return std::make_unique<ForwardingPlayer>(watched);
     });
@@ -153,6 +155,7 @@ class LessonWindowMedia : public ::testing::Test, public LessonBuilding {
   void Open(const std::function<void(TfrmLessonViewer&)>& beforeShow = {}) {
     viewer_ = new TfrmLessonViewer(lesson_, 0, true);
     viewer_->PrepareWindow();
+    viewer_->installEventFilter(&paintCounter_);
     if (beforeShow) beforeShow(*viewer_);
     viewer_->show();
   }
@@ -180,9 +183,31 @@ class LessonWindowMedia : public ::testing::Test, public LessonBuilding {
 
   test::ScratchDir scratch_;
   Bytes videoBytes_, soundBytes_;
+  // Counts the window's paints (its paint requests and exposures).
+  struct PaintCounter : QObject {
+    explicit PaintCounter(int& count) : count_(count) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Expose) ++count_;
+      return false;
+    }
+    int& count_;
+  };
+  int windowPaints_ = 0;
+  PaintCounter paintCounter_{windowPaints_};
   TfrmLessonViewer* viewer_ = nullptr;
   std::vector<std::shared_ptr<WatchedPlayer>> players_;
 };
+
+// The scene's players are made once the window has painted it (setting up
+// their decoders would hold the painting up); what the scene asked of them
+// meanwhile (play) is done then.
+TEST_F(LessonWindowMedia, TheScenesPlayersAreMadeOnceTheSceneIsPainted) {
+  BuildLesson();
+  Open();
+  ASSERT_NO_FATAL_FAILURE(WaitForTheScene());
+  for (const auto& p : players_) EXPECT_GT(p->windowPaintsBefore, 0) << "made before the window painted the scene";
+  EXPECT_TRUE(PlaysOn(*players_[0]));
+}
 
 TEST_F(LessonWindowMedia, VideoAndSoundPlayFromTheirTempFilesAndStopAtSiguiente) {
   BuildLesson();
@@ -229,7 +254,8 @@ TEST_F(LessonWindowMedia, VideoAndSoundPlayFromTheirTempFilesAndStopAtSiguiente)
     EXPECT_TRUE(IsRed(shot.pixelColor(p))) << p.x() << "," << p.y() << " " << shot.pixelColor(p).name().toStdString();
   EXPECT_FALSE(IsRed(shot.pixelColor(kVideoBounds.right() + 20, kVideoBounds.center().y()))) << "only inside it";
 
-  // Siguiente: each player is stopped while it plays, then let go; the files go with the scene
+  // Siguiente: each player is stopped while it plays, then let go; the files
+  // go once the next scene is painted
   viewer_->btSiguienteClick();
   EXPECT_EQ(viewer_->fSceneIndex, 1);
   for (const WatchedPlayer* p : {&video, &sound}) {
@@ -238,7 +264,7 @@ TEST_F(LessonWindowMedia, VideoAndSoundPlayFromTheirTempFilesAndStopAtSiguiente)
     EXPECT_TRUE(p->playingWhenLastStopped) << "it was still playing when the scene changed";
     EXPECT_TRUE(p->released) << "the window keeps no player of a scene it left";
     EXPECT_EQ(StateOf(*p->real), "stopped");
-    EXPECT_FALSE(QFile::exists(p->file));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(p->file); }, kPatience));
   }
   EXPECT_EQ(video.real->Surface(), nullptr) << "the video's drawing went with its placement";
   EXPECT_TRUE(viewer_->MediaControls().empty());
