@@ -550,6 +550,8 @@ struct TapeItem {
 };
 
 using Tape = std::vector<TapeEntry>;
+// Room made at once on a tape: most records have fewer fields than this.
+constexpr std::size_t kTapeReserve = 24;
 
 // Walks the source record and keeps where each of its fields is.
 class TapeRecorder final : public RecordVisitor {
@@ -560,6 +562,7 @@ class TapeRecorder final : public RecordVisitor {
     TapeEntry e{TapeEntry::Kind::List};
     for (std::size_t i = 0; i < list.Count(); ++i) {
       TapeItem item{list.ClassOf(i), {}};
+      item.entries.reserve(kTapeReserve);
       TapeRecorder inner(item.entries);
       list.VisitItemFields(i, inner);
       e.items.push_back(std::move(item));
@@ -691,6 +694,7 @@ class TapeReplay final : public RecordVisitor {
 void CopyRecordFields(const std::function<void(RecordVisitor&)>& source,
                       const std::function<void(RecordVisitor&)>& target) {
   Tape tape;
+  tape.reserve(kTapeReserve);
   TapeRecorder recorder(tape);
   source(recorder);
   TapeReplay replay(tape, true);
@@ -699,6 +703,7 @@ void CopyRecordFields(const std::function<void(RecordVisitor&)>& source,
 
 bool SameRecordFields(const std::function<void(RecordVisitor&)>& a, const std::function<void(RecordVisitor&)>& b) {
   Tape tape;
+  tape.reserve(kTapeReserve);
   TapeRecorder recorder(tape);
   b(recorder);
   TapeReplay replay(tape, false);
