@@ -175,12 +175,27 @@ int main(int argc, char** argv) {
       memory.push_back(FamilyPssMb(QCoreApplication::applicationPid()));
     }
   }
+  // For information: the same repaint after the same idle moment as each
+  // change, which finds the caches and the processor as the change does (the
+  // reference above runs right after the change, with everything warm).
+  std::vector<double> idlePaint;
+  for (int i = 0; i < 20 && !Movie(); ++i) {
+    if (!backToBack) RunIdle(100);
+    t.start();
+    stage->repaint();
+    idlePaint.push_back(t.nsecsElapsed() / 1e6);
+  }
   const double c = Median(change), p = Median(paint);
   std::printf("pixel ratio of the window: %g\n", viewer.devicePixelRatioF());
   std::printf("scene change: %.2f ms (median of %zu, from %.2f to %.2f)\n", c, change.size(),
               *std::min_element(change.begin(), change.end()), *std::max_element(change.begin(), change.end()));
   std::printf("paint only:   %.2f ms (median of %zu, from %.2f to %.2f)\n", p, paint.size(),
               *std::min_element(paint.begin(), paint.end()), *std::max_element(paint.begin(), paint.end()));
+  if (!idlePaint.empty()) {
+    const double ip = Median(idlePaint);
+    std::printf("paint after an idle moment: %.2f ms (median of %zu); the change over it: %.3f\n", ip,
+                idlePaint.size(), ip > 0 ? c / ip : 0.0);
+  }
   if (Movie()) {
     // the last page goes with the window; what is left shows what stays
     viewer.hide();
