@@ -11,12 +11,12 @@
 
 namespace lectorio::platform {
 
-// Calls draw(top, height) for each band of the lines from `top` on, in
+// Calls draw(top, height) for each band of the lines 0 to `height`, in
 // device-independent pixels at that pixel ratio.
 template <typename Draw>
-void InPaintBands(int top, int height, qreal devicePixelRatio, Draw draw) {
+void InPaintBands(int height, qreal devicePixelRatio, Draw draw) {
   const int band = std::max(1, static_cast<int>(64 / devicePixelRatio));
-  for (int y = 0; y < height; y += band) draw(top + y, std::min(band, height - y));
+  for (int y = 0; y < height; y += band) draw(y, std::min(band, height - y));
 }
 
 }  // namespace lectorio::platform

@@ -23,7 +23,7 @@ class PictureControl : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     // the same stretched picture, clipped to each band in turn
-    platform::InPaintBands(0, height(), devicePixelRatioF(), [&](int y, int h) {
+    platform::InPaintBands(height(), devicePixelRatioF(), [&](int y, int h) {
       p.setClipRect(QRect(0, y, width(), h));
       p.drawPixmap(rect(), pixmap_);
     });

@@ -252,6 +252,8 @@ void SceneStage::KeepSparePicture(PictureControl* control) {
     return;
   }
   control->hide();
+  // the picture goes: the picture cache alone decides which stay in memory
+  control->SetPixmap(QPixmap());
   spares_.emplace_back(control);
 }
 

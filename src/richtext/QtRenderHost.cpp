@@ -223,7 +223,7 @@ void QtCanvasBase::CopyKeyed(TPage& page, int srcTop, int w, int h, int x, int y
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   // the source rectangle is in the page's own pixels
   const qreal r = source->Ratio();
-  platform::InPaintBands(0, h, p->device()->devicePixelRatioF(), [&](int off, int bh) {
+  platform::InPaintBands(h, p->device()->devicePixelRatioF(), [&](int off, int bh) {
     p->drawImage(QPointF(x, y + off), masked, QRectF(0, (srcTop + off) * r, w * r, bh * r));
   });
   Changed();

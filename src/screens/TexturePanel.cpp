@@ -18,7 +18,7 @@ void TEZTexturePanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   QColor tint = AlphaBlendColor;
   tint.setAlpha(std::clamp(AlphaBlend, 0, 255));
-  platform::InPaintBands(0, height(), devicePixelRatioF(),
+  platform::InPaintBands(height(), devicePixelRatioF(),
                          [&](int y, int h) { p.fillRect(QRect(0, y, width(), h), tint); });
   if (BorderWidth > 0) {
     QPen pen(BorderColor, BorderWidth);
